@@ -1,21 +1,28 @@
 #pragma once
 
+#include "look/Colours.h"
+
 #include <QColor>
 
-// The colours of the program's dark theme, shared by every picture that is drawn in code.
-// The SVG sources under assets/art use the same values.
+// The colours of the program's dark theme for every picture that is drawn in code: the program's
+// colours (look/Colours.h) and the shades the artwork derives from them. The SVG sources under
+// assets/art use the same values.
 namespace korva::assets::palette {
 
+inline QColor FromRgb(std::uint32_t rgb) {
+    return QColor(int((rgb >> 16) & 0xFF), int((rgb >> 8) & 0xFF), int(rgb & 0xFF));
+}
+
 // Colours the windows and labels use as well.
-inline const QColor kWindow{0x1B, 0x2A, 0x32};     // window background
-inline const QColor kTitleStrip{0x18, 0x4E, 0x5C}; // title strip
-inline const QColor kEditBox{0x13, 0x1E, 0x24};    // edit box background
-inline const QColor kEditText{0xCB, 0xB5, 0xB6};   // edit box text
-inline const QColor kText{0xDB, 0xC2, 0xC2};       // ordinary label text
-inline const QColor kAccent{0x65, 0xE2, 0xFC};     // accent text and marks
-inline const QColor kGreen{0x64, 0xE1, 0x68};      // busy texts
-inline const QColor kRed{0xF4, 0x3D, 0x42};        // alarms and refusals
-inline const QColor kWhite{0xFF, 0xFF, 0xFF};
+inline const QColor kWindow = FromRgb(colour::WindowBackground);
+inline const QColor kTitleStrip = FromRgb(colour::TitleStrip);
+inline const QColor kEditBox = FromRgb(colour::EditBackground);
+inline const QColor kEditText = FromRgb(colour::EditText);
+inline const QColor kText = FromRgb(colour::Text);
+inline const QColor kAccent = FromRgb(colour::Accent);
+inline const QColor kGreen = FromRgb(colour::Green);
+inline const QColor kRed = FromRgb(colour::Red);
+inline const QColor kWhite = FromRgb(colour::White);
 
 // Shades derived from them for the artwork.
 inline const QColor kInk{0x0E, 0x22, 0x29};          // dark text on accent surfaces

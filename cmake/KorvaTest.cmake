@@ -6,8 +6,10 @@
 function(korva_add_test name)
     cmake_parse_arguments(ARG "GUI" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
-    target_link_libraries(${name} PRIVATE korva_options Qt6::Test ${ARG_LIBS})
-    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+    # Every test may use the Core test support (loopback addresses, the fake clock); window tests add
+    # korva_test_support_ui. Headers come from the libraries a test links, helpers beside it from its
+    # own folder.
+    target_link_libraries(${name} PRIVATE korva_options Qt6::Test korva_test_support ${ARG_LIBS})
     add_test(NAME ${name} COMMAND ${name})
     set(env "LC_ALL=C.UTF-8")
     if(ARG_GUI)

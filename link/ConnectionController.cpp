@@ -2,23 +2,17 @@
 
 #include "link/LinkPacket.h"
 #include "link/ReceiverThread.h"
+#include "link/TimerSwitch.h"
+#include "look/Texts.h"
 
 #include <QStringList>
 
 namespace korva {
 namespace {
 
-constexpr std::uint8_t RedrawMarker = 255;
-
 // Moves LinkState from one value to another unless another thread has changed it meanwhile.
 void MoveState(std::atomic<std::int32_t>& state, std::int32_t from, std::int32_t to) {
     state.compare_exchange_strong(from, to);
-}
-
-void EnableTimer(QTimer& timer) {
-    // Enabling a running timer leaves it running without restarting its interval.
-    if (!timer.isActive())
-        timer.start();
 }
 
 } // namespace
@@ -33,12 +27,12 @@ QString ControllerAddressText(bool useOwnNetwork, const std::array<std::uint8_t,
 }
 
 QString MachineNameCaption(const QString& machineName) {
-    return machineName.isEmpty() ? QString::fromLatin1(ConnectionLook::DefaultMachineName) : machineName;
+    return machineName.isEmpty() ? QString::fromLatin1(look::DefaultMachineName) : machineName;
 }
 
-ConnectionController::ConnectionController(LinkShared& link, ConnectionView& view, TickDrive drive,
+ConnectionController::ConnectionController(LinkShared& link, TickDuties duties, TickDrive drive,
                                            QObject* parent)
-    : QObject(parent), link_(link), view_(view) {
+    : QObject(parent), link_(link), duties_(duties) {
     tmr_Get_KORVA_Info.setObjectName(QStringLiteral("tmr_Get_KORVA_Info"));
     tmr_Get_KORVA_Info.setInterval(UiTickPollingMs);
     tmr_Connection_Timeout.setObjectName(QStringLiteral("tmr_Connection_Timeout"));
@@ -81,28 +75,18 @@ void ConnectionController::ShowConnectingView() {
     KORVA_Status_Structure& status = link_.LinkStatus;
     if (status.LinkState.load() == LinkSendingFile)
         return;
-    const QString address = ControllerAddress();
-    view_.HideConnectedControls();
-    view_.ShowStatusLine(QString::fromLatin1(ConnectionLook::ConnectingText),
-                         ConnectionLook::ConnectingFontSize, ConnectionLook::ConnectingColour);
-    view_.SetStatusBlink(true);
-    view_.ShowFileLine(QString::fromLatin1(ConnectionLook::TryingToConnectPrefix) + address,
-                       ConnectionLook::FileLineColour);
-    view_.ApplyNarrowLayout();
+    duties_.view.ShowConnectingView(ControllerAddress(), MachineNameCaption(machineName_));
+    duties_.status.ShowConnecting();
     EnableTimer(tmr_Get_KORVA_Info);
     tmr_Connection_Timeout.stop();
-    view_.ShowProgressRing(100);
     status.LinkState.store(LinkConnecting);
-    view_.SetMachineNameCaption(MachineNameCaption(machineName_));
     link_.Sender.OpenTxSocket(link_.Network.ControllerAddress);
 }
 
 void ConnectionController::ShowConnectedView() {
-    view_.ShowConnectedControls();
-    view_.SetFileLineText(QString());
+    duties_.view.ShowConnectedView();
     link_.LinkStatus.ConnectionWatchdog.store(WatchdogReloadMs);
     EnableTimer(tmr_Connection_Timeout);
-    view_.ApplyToolsPanelLayout();
 }
 
 void ConnectionController::tmr_Connection_TimeoutTimer() {
@@ -131,7 +115,7 @@ void ConnectionController::UiTick() {
 
     // A transfer has just succeeded: start the "File sent" line and go back to polling.
     if (status.LinkState.load() == LinkFileSent) {
-        view_.StartFileSentLine();
+        duties_.transfer.ShowSuccess();
         MoveState(status.LinkState, LinkFileSent, LinkPolling);
     }
 
@@ -139,12 +123,12 @@ void ConnectionController::UiTick() {
     for (std::int32_t code = TransferNoResponse; code <= TransferWriteFailed; ++code) {
         std::int32_t expected = code;
         if (status.TransferResult.compare_exchange_strong(expected, TransferNone))
-            view_.ShowTransferOutcome(code);
+            duties_.transfer.ShowFailure(code);
     }
 
     // A transfer runs: only its progress is shown, nothing is sent.
     if (status.LinkState.load() == LinkSendingFile) {
-        view_.ShowTransferProgress();
+        duties_.transfer.ShowProgress();
         SetTickInterval(UiTickTransferMs);
         return;
     }
@@ -156,15 +140,13 @@ void ConnectionController::DoStateDuties() {
     KORVA_Status_Structure& status = link_.LinkStatus;
 
     if (status.LinkState.load() == LinkConnecting) {
-        status.ShownMachineState = RedrawMarker;
-        status.ShownJobProgress = RedrawMarker;
-        status.ShownJobCount = RedrawMarker;
+        duties_.status.RedrawAfterConnecting();
         SendIdentify();
     }
 
     if (status.LinkState.load() == LinkIdentified) {
-        view_.ShowIdentity(link_.DecodedSnapshot());
-        view_.SetToolListCount(status.ToolCount.load());
+        duties_.status.ShowIdentity(link_.DecodedSnapshot());
+        duties_.toolList.SetToolCount(status.ToolCount.load());
         MoveState(status.LinkState, LinkIdentified, LinkSettingClock);
         ShowConnectedView();
     }
@@ -181,18 +163,17 @@ void ConnectionController::DoStateDuties() {
         if (link_.ReplyFlag.exchange(false))
             SendStatus();
         SendStatus();
-        if (view_.RefreshStatus(link_))
+        if (duties_.status.RefreshStatus(link_.DecodedSnapshot()) == RefreshOutcome::EndedOnKnownAlarm)
             return; // a known alarm is shown
     }
 
     if (status.LinkState.load() == LinkFetchingTools)
-        view_.ShowToolFetchProgress(status.RequestedTool.load(), status.ToolCount.load());
+        duties_.toolList.ShowFetchProgress(status.RequestedTool.load(), status.ToolCount.load());
 
     if (status.LinkState.load() == LinkToolsFetched) {
         MoveState(status.LinkState, LinkToolsFetched, LinkPolling);
-        status.ShownMachineState = RedrawMarker;
-        status.ShownJobProgress = RedrawMarker;
-        view_.ShowToolFetchEnd();
+        duties_.status.RedrawStateAndRing();
+        duties_.toolList.ShowFetchEnd();
     }
 }
 
@@ -201,10 +182,7 @@ void ConnectionController::Img_Get_Tools_DataClick() {
     const std::int32_t state = status.LinkState.load();
     if (state == LinkFetchingTools || state == LinkSendingFile)
         return;
-    view_.SetFileDropsAccepted(false);
-    view_.ShowStatusLine(QString::fromLatin1(ConnectionLook::GettingToolsText),
-                         ConnectionLook::GettingToolsFontSize, ConnectionLook::GettingToolsColour);
-    view_.SetSendAndDropPicturesVisible(false);
+    duties_.status.ShowToolFetchStart();
     SetTickInterval(UiTickToolFetchMs);
     // RequestedTool first, so that a reply arriving at once chains from tool 1.
     status.RequestedTool.store(1);

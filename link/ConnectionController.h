@@ -2,6 +2,9 @@
 
 #include "link/ConnectionView.h"
 #include "link/LinkStatus.h"
+#include "link/StatusDuty.h"
+#include "link/ToolListDuty.h"
+#include "link/TransferDisplayDuty.h"
 
 #include <QObject>
 #include <QString>
@@ -29,10 +32,19 @@ inline constexpr int UiTickToolFetchMs = 10;
 inline constexpr int ConnectionTimeoutTickMs = 100;
 inline constexpr int ToolResendAfterMs = 500;
 
+// The parts the tick talks to, each through the duty it owns: the main window's views, the status
+// panel, the tool list and the transfer display.
+struct TickDuties {
+    ConnectionView& view;
+    StatusDuty& status;
+    ToolListDuty& toolList;
+    TransferDisplayDuty& transfer;
+};
+
 // Drives the controller link from the UI thread: starts a connection (receiver thread, TxSocket),
 // runs the link state machine in the UiTick, watches the connection, and stops the link again.
-// The main window owns one and forwards its timer ticks and clicks; the look of the window is
-// reached through ConnectionView.
+// The main window owns one and forwards its timer ticks and clicks. What is shown is asked of the
+// part that owns it (TickDuties), with the data it needs as arguments.
 class ConnectionController : public QObject {
     Q_OBJECT
 public:
@@ -41,7 +53,7 @@ public:
     // tmr_Get_KORVA_InfoTimer / tmr_Connection_TimeoutTimer themselves.
     enum class TickDrive { Timers, Manual };
 
-    ConnectionController(LinkShared& link, ConnectionView& view, TickDrive drive = TickDrive::Timers,
+    ConnectionController(LinkShared& link, TickDuties duties, TickDrive drive = TickDrive::Timers,
                          QObject* parent = nullptr);
     ~ConnectionController() override; // runs Shutdown()
 
@@ -106,7 +118,7 @@ private:
     void DoStateDuties();
 
     LinkShared& link_;
-    ConnectionView& view_;
+    TickDuties duties_;
     QString machineName_;
     std::unique_ptr<UDP_Server_Thread_Class> receiver_;
     std::function<void()> stopTransfer_;

@@ -57,21 +57,13 @@ struct DecodedStatus {
 };
 
 // The link's shared record. Single values that several threads touch are atomic; the decoded
-// controller data sits in `Decoded` under the data lock; the status panel's remembered values are
-// touched by the UI thread only. Never cleared as a whole: a new connection overwrites the fields
-// as its replies arrive.
+// controller data sits in `Decoded` under the data lock. Never cleared as a whole: a new connection
+// overwrites the fields as its replies arrive. (What the status panel last drew is the panel's own.)
 struct KORVA_Status_Structure {
     std::atomic<std::int32_t> LinkState{LinkNeverConnected};
     std::atomic<std::int32_t> ConnectionWatchdog{0};
 
     DecodedStatus Decoded; // guarded by LinkShared::dataLock
-
-    // Display caches of the status panel (UI thread only). 255 means: draw again on the next refresh.
-    std::uint8_t ShownMachineState = 0;
-    std::int32_t ShownJobProgress = 0;
-    bool ToolChangeShown = false;
-    std::int32_t ShownJobTime = 0;
-    std::int32_t ShownJobCount = 0;
 
     std::atomic<std::int32_t> TransferResult{TransferNone};
     std::atomic<std::int32_t> ToolCount{0}; // 32, 100 or 118; 0 before the first identity reply

@@ -1,53 +1,75 @@
 #include "status/StatusPanel.h"
 
+#include "look/Texts.h"
 #include "status/FileLineHeight.h"
 #include "status/StatusTexts.h"
 
 namespace korva {
 
 namespace {
-constexpr std::uint8_t MachiningState = 2;
-constexpr std::uint8_t RedrawMarker = 255;
+
+QString TextOf(const look::StatusLineLook& look) {
+    return QString::fromLatin1(look.text);
+}
+
 } // namespace
 
-StatusPanel::StatusPanel(LinkShared& link, StatusView& view, NC_File_To_Send_Structure& currentFile)
-    : link_(link), view_(view), currentFile_(currentFile) {}
-
-void StatusPanel::ShowIdentity() {
-    ShowIdentity(link_.DecodedSnapshot());
-}
+StatusPanel::StatusPanel(StatusView& view, NC_File_To_Send_Structure& currentFile)
+    : view_(view), currentFile_(currentFile) {}
 
 void StatusPanel::ShowIdentity(const DecodedStatus& decoded) {
     view_.SetIdentityText(IdentityText(decoded));
 }
 
-RefreshOutcome StatusPanel::RefreshStatus() {
-    return RefreshStatus(link_.DecodedSnapshot());
+void StatusPanel::RedrawAfterConnecting() {
+    shown_.ShownMachineState = RedrawMarker;
+    shown_.ShownJobProgress = RedrawMarker;
+    shown_.ShownJobCount = RedrawMarker;
+}
+
+void StatusPanel::RedrawStateAndRing() {
+    shown_.ShownMachineState = RedrawMarker;
+    shown_.ShownJobProgress = RedrawMarker;
+}
+
+void StatusPanel::ShowConnecting() {
+    view_.SetStatusVisible(true);
+    view_.SetStatusText(TextOf(look::Connecting));
+    view_.SetStatusFontSize(look::Connecting.points);
+    view_.SetStatusColour(look::Connecting.colour);
+    view_.SetBlinkEnabled(true);
+}
+
+void StatusPanel::ShowToolFetchStart() {
+    view_.SetFileDropsAccepted(false);
+    view_.SetStatusVisible(true);
+    view_.SetStatusText(TextOf(look::GettingTools));
+    view_.SetStatusFontSize(look::GettingTools.points);
+    view_.SetStatusColour(look::GettingTools.colour);
+    view_.SetSendAndDropVisible(false);
 }
 
 RefreshOutcome StatusPanel::RefreshStatus(const DecodedStatus& decoded) {
-    KORVA_Status_Structure& shown = link_.LinkStatus;
-
-    if (decoded.JobProgress != shown.ShownJobProgress) {
-        shown.ShownJobProgress = decoded.JobProgress;
+    if (decoded.JobProgress != shown_.ShownJobProgress) {
+        shown_.ShownJobProgress = decoded.JobProgress;
         view_.ShowProgressRing(decoded.JobProgress);
     }
 
-    if (decoded.JobCount != shown.ShownJobCount) {
-        shown.ShownJobCount = decoded.JobCount;
+    if (decoded.JobCount != shown_.ShownJobCount) {
+        shown_.ShownJobCount = decoded.JobCount;
         view_.SetJobsText(JobsText(decoded.JobCount));
     }
 
-    if (decoded.JobTimeSeconds != shown.ShownJobTime) {
-        shown.ShownJobTime = decoded.JobTimeSeconds;
+    if (decoded.JobTimeSeconds != shown_.ShownJobTime) {
+        shown_.ShownJobTime = decoded.JobTimeSeconds;
         view_.SetJobTimeText(JobTimeText(decoded.JobTimeSeconds));
     }
 
     if (decoded.AlarmCode != LinkPacket::NoAlarm) {
         // Draw the machine state again once the alarm has cleared.
-        shown.ShownMachineState = RedrawMarker;
-        view_.SetStatusFontSize(StatusFontSize::Alarm);
-        view_.SetStatusColour(StatusColour::Red);
+        shown_.ShownMachineState = RedrawMarker;
+        view_.SetStatusFontSize(look::Alarm.points);
+        view_.SetStatusColour(look::Alarm.colour);
         view_.SetBlinkEnabled(true);
         if (const std::optional<QString> text = AlarmText(decoded.AlarmCode)) {
             view_.SetStatusText(*text);
@@ -63,36 +85,30 @@ RefreshOutcome StatusPanel::RefreshStatus(const DecodedStatus& decoded) {
 }
 
 void StatusPanel::drawMachineState(const DecodedStatus& decoded) {
-    KORVA_Status_Structure& shown = link_.LinkStatus;
-    if (decoded.MachineState == shown.ShownMachineState)
+    if (decoded.MachineState == shown_.ShownMachineState)
         return;
-    shown.ShownMachineState = decoded.MachineState;
+    shown_.ShownMachineState = decoded.MachineState;
 
-    const bool machining = decoded.MachineState == MachiningState;
+    const bool machining = decoded.MachineState == LinkPacket::MachineStateMachining;
+    const look::StatusLineLook& line = machining ? look::Machining : look::Stopped;
     view_.SetBlinkEnabled(false);
     view_.SetFileDropsAccepted(!machining);
     view_.SetStatusVisible(true);
-    if (machining) {
-        view_.SetStatusText(MachiningText);
-        view_.SetStatusColour(StatusColour::Green);
-        view_.SetStatusFontSize(StatusFontSize::Machining);
-    } else {
-        view_.SetStatusText(MachineStoppedText);
-        view_.SetStatusColour(StatusColour::Text);
-        view_.SetStatusFontSize(StatusFontSize::Stopped);
-    }
+    view_.SetStatusText(TextOf(line));
+    view_.SetStatusColour(line.colour);
+    view_.SetStatusFontSize(line.points);
     view_.SetSendAndDropVisible(!machining);
 
     QString fileLine;
     if (machining) {
-        view_.SetFileLineColour(StatusColour::Accent);
+        view_.SetFileLineColour(colour::Accent);
         fileLine = QString::fromUtf8(decoded.ControllerFileName);
     } else {
         if (currentFile_.Valid) {
-            view_.SetFileLineColour(StatusColour::Accent);
+            view_.SetFileLineColour(colour::Accent);
         } else {
             // Without a chosen file the line is emptied, so a refusal notice does not linger.
-            view_.SetFileLineColour(StatusColour::Red);
+            view_.SetFileLineColour(colour::Red);
             currentFile_.Name.clear();
         }
         fileLine = currentFile_.Name;
@@ -102,18 +118,17 @@ void StatusPanel::drawMachineState(const DecodedStatus& decoded) {
 }
 
 void StatusPanel::drawToolChange(const DecodedStatus& decoded) {
-    KORVA_Status_Structure& shown = link_.LinkStatus;
-    if (decoded.ToolChangeRequest && !shown.ToolChangeShown) {
-        shown.ToolChangeShown = true;
-        view_.SetStatusText(ChangeToolText);
-        view_.SetStatusFontSize(StatusFontSize::ChangeTool);
-        view_.SetStatusColour(StatusColour::Red);
+    if (decoded.ToolChangeRequest && !shown_.ToolChangeShown) {
+        shown_.ToolChangeShown = true;
+        view_.SetStatusText(TextOf(look::ChangeTool));
+        view_.SetStatusFontSize(look::ChangeTool.points);
+        view_.SetStatusColour(look::ChangeTool.colour);
         view_.SetBlinkEnabled(true);
-    } else if (!decoded.ToolChangeRequest && shown.ToolChangeShown) {
-        shown.ToolChangeShown = false;
+    } else if (!decoded.ToolChangeRequest && shown_.ToolChangeShown) {
+        shown_.ToolChangeShown = false;
         view_.SetBlinkEnabled(false);
         // The next refresh draws the machine state again and makes the line visible.
-        shown.ShownMachineState = RedrawMarker;
+        shown_.ShownMachineState = RedrawMarker;
     }
 }
 

@@ -27,8 +27,4 @@ QString JobTimeText(std::int32_t t);
 // The status-line text of an alarm code, or nothing for codes without a text (and for 255).
 std::optional<QString> AlarmText(std::uint8_t alarmCode);
 
-inline const QString MachiningText = QStringLiteral("Machining");
-inline const QString MachineStoppedText = QStringLiteral("Machine Stopped");
-inline const QString ChangeToolText = QStringLiteral("Change Tool");
-
 } // namespace korva

@@ -5,25 +5,9 @@
 
 namespace korva {
 
-// Colours of the status panel as 0xRRGGBB (no alpha); a window turns them into a colour with
-// QColor::fromRgb(QRgb(value)), which takes the alpha as opaque.
-namespace StatusColour {
-inline constexpr std::uint32_t Text = 0xDBC2C2;   // "Machine Stopped", identity block, jobs, job time
-inline constexpr std::uint32_t Accent = 0x65E2FC; // file line with a chosen or running file
-inline constexpr std::uint32_t Green = 0x64E168;  // "Machining"
-inline constexpr std::uint32_t Red = 0xF43D42;    // alarms, "Change Tool", file line without a file
-} // namespace StatusColour
-
-// Font sizes (points) of the status line looks.
-namespace StatusFontSize {
-inline constexpr int Machining = 18;
-inline constexpr int Stopped = 12;
-inline constexpr int Alarm = 11;
-inline constexpr int ChangeTool = 16;
-} // namespace StatusFontSize
-
-// What the status panel draws into. The main window implements it with its controls; tests implement
-// it with a recorder. Every call sets exactly one property and is made on the UI thread.
+// What the status panel draws into. The panel's window side (status/ui) implements it with the main
+// window's controls; tests implement it with a recorder. Every call sets exactly one property and is
+// made on the UI thread. Colours are 0xRRGGBB (look/Colours.h).
 class StatusView {
 public:
     virtual ~StatusView() = default;

@@ -13,9 +13,10 @@
 #include "app/ui/OptimalFillLabel.h"
 #include "app/ui/ProgressRing.h"
 #include "app/ui/SplashWindow.h"
-#include "app/ui/ToolsPanel.h"
+#include "app/ui/StatusLineLabel.h"
 #include "link/LinkStatus.h"
 #include "sim/ControllerSimulator.h"
+#include "tools/ui/ToolsPanel.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>

@@ -1,18 +1,21 @@
 #include "app/ui/ConnectWindow.h"
 
+#include "app/OctetInput.h"
+#include "app/Placement.h"
 #include "app/SettingsRecord.h"
 #include "app/ui/ClickableLabel.h"
 #include "app/ui/DesktopOpener.h"
 #include "app/ui/ErrorHandler.h"
 #include "app/ui/ImageButton.h"
 #include "app/ui/ImageLists.h"
-#include "app/ui/OctetInput.h"
 #include "app/ui/OptimalFillLabel.h"
-#include "app/ui/Placement.h"
 #include "app/ui/TitleStrip.h"
 #include "app/ui/WindowChrome.h"
 #include "app/ui/WindowLook.h"
 #include "assets/Pictures.h"
+#include "look/Colours.h"
+#include "look/TextSizes.h"
+#include "look/Texts.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -34,7 +37,7 @@ QLineEdit* MakeEditBox(QWidget* parent, const char* name, const QString& accessi
     auto* edit = new QLineEdit(parent);
     edit->setObjectName(QLatin1String(name));
     edit->setAccessibleName(accessibleName);
-    look::StyleEditBox(edit, 11);
+    look::StyleEditBox(edit, textsize::Small);
     edit->setGeometry(place);
     return edit;
 }
@@ -44,8 +47,8 @@ QLineEdit* MakeEditBox(QWidget* parent, const char* name, const QString& accessi
 TfrmConnect::TfrmConnect(SettingsStore& settings, const QString& versionText, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), settings_(settings) {
     setObjectName(QStringLiteral("frmConnect"));
-    setWindowTitle(QStringLiteral("KORVA Rivo"));
-    look::SetBackgroundColour(this, look::WindowBackground);
+    setWindowTitle(QString::fromLatin1(look::WindowTitle));
+    look::SetBackgroundColour(this, colour::WindowBackground);
 
     ImgMain_Window = new ImageView(this);
     ImgMain_Window->setObjectName(QStringLiteral("ImgMain_Window"));
@@ -73,7 +76,7 @@ TfrmConnect::TfrmConnect(SettingsStore& settings, const QString& versionText, QW
 
     lbl_Connected_To_My_KORVA = new QLabel(QStringLiteral("Connected to My KORVA network"), this);
     lbl_Connected_To_My_KORVA->setObjectName(QStringLiteral("lbl_Connected_To_My_KORVA"));
-    look::StyleLabel(lbl_Connected_To_My_KORVA, look::Text, 11);
+    look::StyleLabel(lbl_Connected_To_My_KORVA, colour::Text, textsize::Small);
     lbl_Connected_To_My_KORVA->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     lbl_Connected_To_My_KORVA->setGeometry(60, 171, 169, 13);
 
@@ -96,12 +99,9 @@ TfrmConnect::TfrmConnect(SettingsStore& settings, const QString& versionText, QW
         *octetBoxes[i] = edit;
     }
 
-    Img_Button_Connect = new ImageButton(QStringLiteral("Connect"), this);
-    Img_Button_Connect->setObjectName(QStringLiteral("Img_Button_Connect"));
-    Img_Button_Connect->SetImageList(ImageListPictures(QStringLiteral("ImageList_Connect_Button")));
-    Img_Button_Connect->SetPictureTable(ButtonPictures::Ordinary());
-    Img_Button_Connect->ShowPicture(0);
-    Img_Button_Connect->setGeometry(41, 224, 187, 20);
+    Img_Button_Connect =
+        MakeImageButton(this, "Img_Button_Connect", QStringLiteral("Connect"), "ImageList_Connect_Button",
+                        ButtonPictures::Ordinary(), QRect(41, 224, 187, 20));
 
     Edit_Machine_Name =
         MakeEditBox(this, "Edit_Machine_Name", QStringLiteral("Machine name"), QRect(48, 298, 180, 16));
@@ -111,14 +111,14 @@ TfrmConnect::TfrmConnect(SettingsStore& settings, const QString& versionText, QW
         QStringLiteral("Give a name of your machine for your reference.\nExample: My Mill - Main Workshop"),
         this);
     lbl_Machine_Name_Hint->setObjectName(QStringLiteral("lbl_Machine_Name_Hint"));
-    look::StyleLabel(lbl_Machine_Name_Hint, look::Text, 9);
+    look::StyleLabel(lbl_Machine_Name_Hint, colour::Text, textsize::Hint);
     lbl_Machine_Name_Hint->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     lbl_Machine_Name_Hint->setGeometry(0, 320, 267, 22);
 
     Label_Docs_Link = new ClickableLabel(this);
     Label_Docs_Link->setObjectName(QStringLiteral("Label_Docs_Link"));
     Label_Docs_Link->setText(QStringLiteral("KORVA Documentation"));
-    look::StyleLabel(Label_Docs_Link, look::Accent, 11);
+    look::StyleLabel(Label_Docs_Link, colour::Accent, textsize::Small);
     Label_Docs_Link->setAlignment(Qt::AlignCenter);
     Label_Docs_Link->setCursor(Qt::PointingHandCursor);
     Label_Docs_Link->move(62, 367);
@@ -127,7 +127,7 @@ TfrmConnect::TfrmConnect(SettingsStore& settings, const QString& versionText, QW
     // The creation step.
     lbl_VersionInfo = new OptimalFillLabel(this);
     lbl_VersionInfo->setObjectName(QStringLiteral("lbl_VersionInfo"));
-    look::StyleLabel(lbl_VersionInfo, look::Text, 11);
+    look::StyleLabel(lbl_VersionInfo, colour::Text, textsize::Small);
     lbl_VersionInfo->setAlignment(Qt::AlignRight | Qt::AlignTop);
     lbl_VersionInfo->setGeometry(154, 405, 110, 28);
     lbl_VersionInfo->SetClickable(true);

@@ -1,6 +1,7 @@
 #include "app/ui/ErrorHandler.h"
 
 #include "app/SettingsError.h"
+#include "look/Texts.h"
 
 #include <QFont>
 #include <QFontDatabase>
@@ -16,7 +17,7 @@ ErrorPresenter& Presenter() {
 }
 
 void ShowErrorBox(const QString& text) {
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("KORVA Rivo"), text, QMessageBox::Ok);
+    QMessageBox box(QMessageBox::Critical, QString::fromLatin1(look::WindowTitle), text, QMessageBox::Ok);
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
     box.exec();
 }

@@ -1,5 +1,8 @@
 #include "app/ui/ImageButton.h"
 
+#include "app/ui/ImageLists.h"
+#include "assets/Pictures.h"
+
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QMouseEvent>
@@ -126,6 +129,27 @@ void ImageButton::mouseReleaseEvent(QMouseEvent* event) {
     event->accept();
     if (click)
         Q_EMIT Clicked();
+}
+
+ImageButton* MakeImageButton(QWidget* window, const char* name, const QString& caption, const char* imageList,
+                             const ButtonPictures& table, QRect place) {
+    auto* button = new ImageButton(caption, window);
+    button->setObjectName(QLatin1String(name));
+    button->SetImageList(ImageListPictures(QLatin1String(imageList)));
+    button->SetPictureTable(table);
+    button->ShowPicture(0);
+    button->setGeometry(place);
+    return button;
+}
+
+ImageButton* MakeIconButton(QWidget* window, const char* name, const QString& caption, QRect place) {
+    auto* button = new ImageButton(caption, window);
+    button->setObjectName(QLatin1String(name));
+    button->SetImageList({assets::Picture(QLatin1String(name))});
+    button->SetStretchToFill(false);
+    button->ShowPicture(0);
+    button->setGeometry(place);
+    return button;
 }
 
 } // namespace korva

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QPixmap>
+#include <QRect>
 #include <QString>
 
 namespace korva {
@@ -80,5 +81,14 @@ private:
     bool checkable_ = false;
     bool checked_ = false;
 };
+
+// Makes an image button in the window: object name `name`, the caption, the pictures of the named
+// image list, the picture table, picture 0 drawn, placed at `place`.
+ImageButton* MakeImageButton(QWidget* window, const char* name, const QString& caption, const char* imageList,
+                             const ButtonPictures& table, QRect place);
+
+// Makes an image control used as a button with one picture, the program's picture of the same name
+// (object name `name`), stretched proportionally, placed at `place`.
+ImageButton* MakeIconButton(QWidget* window, const char* name, const QString& caption, QRect place);
 
 } // namespace korva

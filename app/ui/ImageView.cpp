@@ -1,5 +1,7 @@
 #include "app/ui/ImageView.h"
 
+#include "assets/Pictures.h"
+
 #include <QPainter>
 
 namespace korva {
@@ -35,6 +37,14 @@ void ImageView::paintEvent(QPaintEvent*) {
         target.setSize(pictureSize);
     }
     painter.drawPixmap(target, picture_, QRectF(picture_.rect()));
+}
+
+ImageView* MakePicture(QWidget* window, const char* name, QRect place) {
+    auto* view = new ImageView(window);
+    view->setObjectName(QLatin1String(name));
+    view->SetPicture(assets::Picture(QLatin1String(name)));
+    view->setGeometry(place);
+    return view;
 }
 
 } // namespace korva

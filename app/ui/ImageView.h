@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPixmap>
+#include <QRect>
 #include <QWidget>
 
 namespace korva {
@@ -30,5 +31,9 @@ private:
     QPixmap picture_;
     bool stretchToFill_ = false;
 };
+
+// Makes an image control in the window showing the program's picture of the same name (object name
+// `name`), placed at `place`.
+ImageView* MakePicture(QWidget* window, const char* name, QRect place);
 
 } // namespace korva

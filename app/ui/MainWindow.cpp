@@ -4,19 +4,26 @@
 #include "app/ui/ClickableLabel.h"
 #include "app/ui/ConnectWindow.h"
 #include "app/ui/ErrorHandler.h"
+#include "app/ui/FileLine.h"
 #include "app/ui/ImageButton.h"
-#include "app/ui/ImageLists.h"
 #include "app/ui/ImageView.h"
 #include "app/ui/OptimalFillLabel.h"
 #include "app/ui/ProgressRing.h"
+#include "app/ui/SentTimeLine.h"
 #include "app/ui/StatusLineLabel.h"
 #include "app/ui/TitleStrip.h"
-#include "app/ui/ToolsPanel.h"
 #include "app/ui/WindowChrome.h"
 #include "app/ui/WindowLook.h"
 #include "assets/Pictures.h"
 #include "link/ConnectionController.h"
 #include "link/LinkStatus.h"
+#include "look/Colours.h"
+#include "look/TextSizes.h"
+#include "look/Texts.h"
+#include "status/StatusPanel.h"
+#include "status/ui/StatusPanelView.h"
+#include "tools/ui/ToolsPanel.h"
+#include "transfer/ui/TransferDisplay.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -42,72 +49,21 @@ constexpr int ToolsOpenNormal = 3;
 constexpr int BlinkMs = 500;
 constexpr int FileSentTickMs = 1000;
 
-ImageView* MakePicture(QWidget* window, const char* name, QRect place) {
-    auto* view = new ImageView(window);
-    view->setObjectName(QLatin1String(name));
-    view->SetPicture(assets::Picture(QLatin1String(name)));
-    view->setGeometry(place);
-    return view;
-}
-
-ImageButton* MakeButton(QWidget* window, const char* name, const QString& caption, const char* list,
-                        const ButtonPictures& table, QRect place) {
-    auto* button = new ImageButton(caption, window);
-    button->setObjectName(QLatin1String(name));
-    button->SetImageList(ImageListPictures(QLatin1String(list)));
-    button->SetPictureTable(table);
-    button->ShowPicture(0);
-    button->setGeometry(place);
-    return button;
-}
-
-// An image control used as a button that has one picture, stretched proportionally.
-ImageButton* MakeIconButton(QWidget* window, const char* name, const QString& caption, QRect place) {
-    auto* button = new ImageButton(caption, window);
-    button->setObjectName(QLatin1String(name));
-    button->SetImageList({assets::Picture(QLatin1String(name))});
-    button->SetStretchToFill(false);
-    button->ShowPicture(0);
-    button->setGeometry(place);
-    return button;
-}
-
-QLabel* MakeLabel(QWidget* window, const char* name, QRgb colour, int pixelSize, Qt::Alignment alignment,
-                  QRect place) {
-    auto* label = new QLabel(window);
-    label->setObjectName(QLatin1String(name));
-    look::StyleLabel(label, colour, pixelSize);
-    label->setAlignment(alignment);
-    label->setTextFormat(Qt::PlainText);
-    label->setGeometry(place);
-    return label;
-}
-
-OptimalFillLabel* MakeFillLabel(QWidget* window, const char* name, QRgb colour, int startPixelSize,
-                                QRect place) {
-    auto* label = new OptimalFillLabel(window);
-    label->setObjectName(QLatin1String(name));
-    look::StyleLabel(label, colour, startPixelSize);
-    label->setAlignment(Qt::AlignCenter);
-    label->setTextFormat(Qt::PlainText);
-    label->setGeometry(place);
-    return label;
-}
-
 } // namespace
 
 TfrmMain::TfrmMain(SettingsStore& settings, TfrmConnect& connectWindow, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), settings_(settings),
       connectWindow_(connectWindow), link_(std::make_unique<LinkShared>()) {
     setObjectName(QStringLiteral("frmMain"));
-    setWindowTitle(QStringLiteral("KORVA Rivo"));
-    look::SetBackgroundColour(this, look::WindowBackground);
+    setWindowTitle(QString::fromLatin1(look::WindowTitle));
+    look::SetBackgroundColour(this, colour::WindowBackground);
     setAcceptDrops(true);
     setFixedSize(NarrowWidth, DesignHeight);
 
     CreateControls();
-    statusPanel_ = std::make_unique<StatusPanel>(*link_, *this, CurrentFile);
-    controller_ = std::make_unique<ConnectionController>(*link_, *this);
+    CreateDutyOwners();
+    controller_ =
+        std::make_unique<ConnectionController>(*link_, TickDuties{*this, *statusPanel_, *Tools, *Transfer});
     ConnectHandlers();
     CreationStep();
 }
@@ -135,11 +91,11 @@ void TfrmMain::CreateControls() {
     Img_Settings_ICON =
         MakeIconButton(this, "Img_Settings_ICON", QStringLiteral("Map a folder"), QRect(6, 24, 18, 24));
 
-    lbl_Machine_Name =
-        MakeLabel(this, "lbl_Machine_Name", look::MachineName, 30, Qt::AlignCenter, QRect(26, 25, 205, 34));
-    Img_Button_Disconnect =
-        MakeButton(this, "Img_Button_Disconnect", QStringLiteral("Disconnect"), "ImageList_Disconnect_Button",
-                   {1, 0, ButtonPictures::NoChange, ButtonPictures::NoChange}, QRect(41, 72, 187, 20));
+    lbl_Machine_Name = look::MakeLabel(this, "lbl_Machine_Name", colour::White, textsize::MachineName,
+                                       Qt::AlignCenter, QRect(26, 25, 205, 34));
+    Img_Button_Disconnect = MakeImageButton(
+        this, "Img_Button_Disconnect", QStringLiteral("Disconnect"), "ImageList_Disconnect_Button",
+        {1, 0, ButtonPictures::NoChange, ButtonPictures::NoChange}, QRect(41, 72, 187, 20));
 
     Ring = new ProgressRing(this);
     Img_ProgressBar = Ring->Img_ProgressBar;
@@ -152,42 +108,44 @@ void TfrmMain::CreateControls() {
     // spaces, or is shortened where that would make it too tall.
     lbl_Machine_Status = new StatusLineLabel(this);
     lbl_Machine_Status->setObjectName(QStringLiteral("lbl_Machine_Status"));
-    look::StyleLabel(lbl_Machine_Status, look::Text, 16);
+    look::StyleLabel(lbl_Machine_Status, colour::Text, textsize::StatusLineStart);
     lbl_Machine_Status->setGeometry(70, 159, 128, 41);
 
-    lbl_NC_File_Name = MakeFillLabel(this, "lbl_NC_File_Name", look::Accent, 15,
-                                     QRect(17, FileLineTop, 234, FileLineTwoLineHeight));
-    lbl_NC_File_Sent_Time =
-        MakeLabel(this, "lbl_NC_File_Sent_Time", look::Text, 11, Qt::AlignCenter, QRect(17, 268, 234, 16));
+    FileNameLine = new FileLine(this);
+    lbl_NC_File_Name = FileNameLine->lbl_NC_File_Name;
+    SentTime = new SentTimeLine(this);
+    lbl_NC_File_Sent_Time = SentTime->lbl_NC_File_Sent_Time;
 
     Img_Editbox_KORVA_Folder_Name =
         MakePicture(this, "Img_Editbox_KORVA_Folder_Name", QRect(40, 283, 187, 20));
     Edit_KORVA_Folder = new QLineEdit(this);
     Edit_KORVA_Folder->setObjectName(QStringLiteral("Edit_KORVA_Folder"));
     Edit_KORVA_Folder->setAccessibleName(QStringLiteral("Folder on the USB drive"));
-    look::StyleEditBox(Edit_KORVA_Folder, 11);
+    look::StyleEditBox(Edit_KORVA_Folder, textsize::Small);
     Edit_KORVA_Folder->setGeometry(44, 285, 155, 16);
     // Files dropped on the box go to the window like anywhere else.
     Edit_KORVA_Folder->setAcceptDrops(false);
 
     Img_Send_File_Connect =
-        MakeButton(this, "Img_Send_File_Connect", QStringLiteral("Send File"), "ImageList_Send_File_Button",
-                   ButtonPictures::Ordinary(), QRect(41, 309, 187, 20));
-    Img_Button_Tools = MakeButton(this, "Img_Button_Tools", QStringLiteral("Tools"), "ImageList_Tools_Button",
-                                  ToolsButtonClosed, QRect(41, 337, 187, 20));
+        MakeImageButton(this, "Img_Send_File_Connect", QStringLiteral("Send File"),
+                        "ImageList_Send_File_Button", ButtonPictures::Ordinary(), QRect(41, 309, 187, 20));
+    Img_Button_Tools = MakeImageButton(this, "Img_Button_Tools", QStringLiteral("Tools"),
+                                       "ImageList_Tools_Button", ToolsButtonClosed, QRect(41, 337, 187, 20));
 
-    lbl_Jobs = MakeLabel(this, "lbl_Jobs", look::Text, 17, Qt::AlignLeft | Qt::AlignVCenter,
-                         QRect(41, 362, 105, 20));
+    lbl_Jobs = look::MakeLabel(this, "lbl_Jobs", colour::Text, textsize::Jobs,
+                               Qt::AlignLeft | Qt::AlignVCenter, QRect(41, 362, 105, 20));
     lbl_Jobs->setText(QStringLiteral("Jobs:"));
     Img_Button_Parts_Reset =
-        MakeButton(this, "Img_Button_Parts_Reset", QStringLiteral("Reset"), "ImageList_Reset_Button",
-                   ButtonPictures::Ordinary(), QRect(155, 364, 73, 18));
+        MakeImageButton(this, "Img_Button_Parts_Reset", QStringLiteral("Reset"), "ImageList_Reset_Button",
+                        ButtonPictures::Ordinary(), QRect(155, 364, 73, 18));
 
-    lbl_KORVA_Info = MakeFillLabel(this, "lbl_KORVA_Info", look::Text, 14, QRect(30, 392, 209, 49));
+    lbl_KORVA_Info =
+        MakeFillLabel(this, "lbl_KORVA_Info", colour::Text, textsize::IdentityStart, QRect(30, 392, 209, 49));
     Img_QR_Code_ICON =
         MakeIconButton(this, "Img_QR_Code_ICON", QStringLiteral("Save QR code"), QRect(6, 405, 25, 25));
 
-    Tools = new ToolsPanel(this, *link_);
+    LinkShared* link = link_.get();
+    Tools = new ToolsPanel(this, *Ring, [link](int toolNumber) { return link->ToolName(toolNumber); });
 
     // Held only for the QR picture; it lies outside the window's visible area.
     Img_MAKE_WITH_KORVA_LOGO = MakePicture(this, "Img_MAKE_WITH_KORVA_LOGO", QRect(560, 140, 160, 33));
@@ -198,6 +156,13 @@ void TfrmMain::CreateControls() {
     tmr_File_Sent_Time = new QTimer(this);
     tmr_File_Sent_Time->setObjectName(QStringLiteral("tmr_File_Sent_Time"));
     tmr_File_Sent_Time->setInterval(FileSentTickMs);
+}
+
+void TfrmMain::CreateDutyOwners() {
+    Status = new StatusPanelView({this, lbl_Machine_Status, tmr_Messgae_Blink, lbl_Jobs, lbl_KORVA_Info,
+                                  Img_Send_File_Connect, Img_Drop_NC_File, Ring, FileNameLine, SentTime});
+    statusPanel_ = std::make_unique<StatusPanel>(*Status, CurrentFile);
+    Transfer = new TransferDisplay(*SentTime, *tmr_File_Sent_Time, this);
 }
 
 void TfrmMain::ConnectHandlers() {
@@ -215,8 +180,8 @@ void TfrmMain::CreationStep() {
     const SettingsRecord& record = settings_.Record();
 
     // Starting fonts of the two fitted labels; both fit their text to their boxes from here on.
-    look::SetPixelFont(lbl_KORVA_Info, 14);
-    look::SetPixelFont(lbl_NC_File_Name, 15);
+    look::SetPixelFont(lbl_KORVA_Info, textsize::IdentityStart);
+    look::SetPixelFont(lbl_NC_File_Name, textsize::FileLineStart);
 
     // Close and minimise show the connect window's normal pair; the strip and the title.
     Chrome->ShowNormalPair();
@@ -224,8 +189,8 @@ void TfrmMain::CreationStep() {
     Img_Minimize_Window->move(42, 3);
     lbl_Form_Titlebar_Move->move(WindowChrome::StripLeft, 0);
     lbl_Form_Titlebar_Move->setText(QString());
-    look::SetBackgroundColour(lbl_Form_Titlebar_Move, look::TitleStrip);
-    lbl_Window_Title->setText(QStringLiteral("KORVA Rivo"));
+    look::SetBackgroundColour(lbl_Form_Titlebar_Move, colour::TitleStrip);
+    lbl_Window_Title->setText(QString::fromLatin1(look::WindowTitle));
     lbl_Window_Title->raise();
 
     Tools->ListToolCount = 100;
@@ -245,7 +210,7 @@ void TfrmMain::CreationStep() {
     connectWindow_.FillFromSettings();
     lbl_Machine_Name->setText(record.MachineName.Text());
 
-    lbl_NC_File_Sent_Time->setText(QString());
+    SentTime->SetText(QString());
 
     // Start where the window will be shown, so that a notice at start-up is centred over the place
     // the user works in rather than over the screen's corner.
@@ -374,12 +339,39 @@ void TfrmMain::Img_Button_ToolsClick() {
 }
 
 void TfrmMain::tmr_Messgae_BlinkTimer() {
-    lbl_Machine_Status->setVisible(lbl_Machine_Status->isHidden());
+    Status->ToggleStatusLine();
 }
 
 void TfrmMain::ShowToolsButtonPictures() {
     Img_Button_Tools->SetPictureTable(settings_.Record().ToolsPanelOpen.IsSet() ? ToolsButtonOpen
                                                                                 : ToolsButtonClosed);
+}
+
+// ---- Views
+
+QList<QWidget*> TfrmMain::ConnectedControls() const {
+    return {lbl_Progress_Bar_Percentage,   Img_Drop_NC_File,  lbl_NC_File_Sent_Time,
+            Img_Send_File_Connect,         Img_Button_Tools,  lbl_Jobs,
+            Img_Button_Parts_Reset,        lbl_KORVA_Info,    Tools->Img_Get_Tools_Data,
+            Tools->Img_Generate_Text_File, Edit_KORVA_Folder, Img_Editbox_KORVA_Folder_Name};
+}
+
+void TfrmMain::ShowConnectingView(const QString& controllerAddress, const QString& machineNameCaption) {
+    for (QWidget* control : ConnectedControls())
+        control->hide();
+    FileNameLine->ShowTwoLines(QString::fromLatin1(look::TryingToConnectPrefix) + controllerAddress,
+                               colour::Accent);
+    ApplyNarrowLayout();
+    Ring->ShowProgressRing(ProgressRing::FullPicture);
+    lbl_Machine_Name->setText(machineNameCaption);
+}
+
+void TfrmMain::ShowConnectedView() {
+    for (QWidget* control : ConnectedControls())
+        control->show();
+    FileNameLine->Show();
+    FileNameLine->SetText(QString());
+    ApplyToolsPanelLayout();
 }
 
 // ---- Layout

@@ -1,11 +1,9 @@
 #pragma once
 
-#include "app/ui/StatusLineLabel.h"
 #include "link/ConnectionView.h"
-#include "status/StatusPanel.h"
-#include "status/StatusView.h"
 #include "transfer/CurrentFile.h"
 
+#include <QList>
 #include <QStringList>
 #include <QWidget>
 #include <memory>
@@ -18,15 +16,21 @@ namespace korva {
 
 class ClickableLabel;
 class ConnectionController;
+class FileLine;
 class ImageButton;
 class ImageView;
 class LinkShared;
 class OptimalFillLabel;
 class ProgressRing;
+class SentTimeLine;
 class SettingsStore;
+class StatusLineLabel;
+class StatusPanel;
+class StatusPanelView;
 class TfrmConnect;
 class TitleStrip;
 class ToolsPanel;
+class TransferDisplay;
 class WindowChrome;
 
 // The main window `frmMain`: borderless, 268 x 435 window points, 536 wide while the tools panel is
@@ -36,10 +40,12 @@ class WindowChrome;
 // The start-up creates it hidden, after the connect window. Its creation step fills the connect
 // window from the settings and, when AutoConnect is set, starts connecting at once. It owns the
 // program's link state (LinkShared), the connection controller that runs the link from its timers,
-// and the chosen file (CurrentFile). The controller and the status panel draw into it through the
-// ConnectionView and StatusView interfaces. Closing it ends the program; its destruction stops the
-// worker threads and, while connected (AutoConnect), stores its position.
-class TfrmMain : public QWidget, public ConnectionView, public StatusView {
+// and the chosen file (CurrentFile). The window holds the controls, lays them out, switches between
+// the connecting and connected views (ConnectionView) and forwards events; what the tick shows is the
+// business of the parts that own it: the status panel, the tool list (Tools) and the transfer
+// display. Closing it ends the program; its destruction stops the worker threads and, while connected
+// (AutoConnect), stores its position.
+class TfrmMain : public QWidget, public ConnectionView {
     Q_OBJECT
 
 public:
@@ -47,10 +53,6 @@ public:
     static constexpr int WideWidth = 536;
     static constexpr int DesignHeight = 435;
     static constexpr int DesignWidth = NarrowWidth;
-    // The file line: one line (20 points) once the status panel or the file intake writes it, two
-    // lines before (the connecting view's "Trying to connect to" text needs both).
-    static constexpr int FileLineTop = 245;
-    static constexpr int FileLineTwoLineHeight = 40;
 
     TfrmMain(SettingsStore& settings, TfrmConnect& connectWindow, QWidget* parent = nullptr);
     // Runs the destruction step.
@@ -61,6 +63,8 @@ public:
 
     LinkShared& Link() { return *link_; }
     ConnectionController& Controller() { return *controller_; }
+    // The status panel's logic (what it last drew, its looks).
+    StatusPanel& Panel() { return *statusPanel_; }
     NC_File_To_Send_Structure CurrentFile;
 
     // Controls, under the program's names (the tool rows are in Tools).
@@ -80,7 +84,9 @@ public:
     QLabel* lbl_Progress_Bar_Percentage;
     StatusLineLabel* lbl_Machine_Status;
     ImageView* Img_Drop_NC_File;
+    FileLine* FileNameLine;
     OptimalFillLabel* lbl_NC_File_Name;
+    SentTimeLine* SentTime;
     QLabel* lbl_NC_File_Sent_Time;
     ImageView* Img_Editbox_KORVA_Folder_Name;
     QLineEdit* Edit_KORVA_Folder;
@@ -94,6 +100,10 @@ public:
     ToolsPanel* Tools;
     QTimer* tmr_Messgae_Blink;
     QTimer* tmr_File_Sent_Time;
+
+    // The owners of the tick's duties on the window side.
+    StatusPanelView* Status;
+    TransferDisplay* Transfer;
 
     // Starts a connection to the controller the settings name (the connect window's Connect button
     // and, with AutoConnect, the creation step).
@@ -116,41 +126,13 @@ public:
     // Whether a file dropped now would be taken: drops are switched on and no file is being sent.
     bool FileDropsAllowed() const;
 
-    // ---- ConnectionView
-    void HideConnectedControls() override;
-    void ShowStatusLine(const QString& text, int fontSize, std::uint32_t colour) override;
-    void SetStatusBlink(bool enabled) override;
-    void ShowFileLine(const QString& text, std::uint32_t colour) override;
-    void ApplyNarrowLayout() override;
-    void ShowProgressRing(std::int32_t percent) override;
-    void SetMachineNameCaption(const QString& caption) override;
-    void ShowConnectedControls() override;
-    void SetFileLineText(const QString& text) override;
-    void ApplyToolsPanelLayout() override;
-    void ShowIdentity(const DecodedStatus& identity) override;
-    void SetToolListCount(int toolCount) override;
-    bool RefreshStatus(LinkShared& link) override;
-    void SetFileDropsAccepted(bool accepted) override;
-    void SetSendAndDropPicturesVisible(bool visible) override;
-    void ShowToolFetchProgress(int requestedTool, int toolCount) override;
-    void ShowToolFetchEnd() override;
-    void StartFileSentLine() override;
-    void ShowTransferOutcome(int transferResult) override;
-    void ShowTransferProgress() override;
+    // Lays the window out for the tools panel's saved state (ToolsPanelOpen), or without the panel.
+    void ApplyToolsPanelLayout();
+    void ApplyNarrowLayout();
 
-    // ---- StatusView
-    void SetJobsText(const QString& text) override;
-    void SetJobTimeText(const QString& text) override;
-    void SetIdentityText(const QString& text) override;
-    void SetStatusText(const QString& text) override;
-    void SetStatusFontSize(int points) override;
-    void SetStatusColour(std::uint32_t rgb) override;
-    void SetStatusVisible(bool visible) override;
-    void SetBlinkEnabled(bool enabled) override;
-    void SetSendAndDropVisible(bool visible) override;
-    void SetFileLineColour(std::uint32_t rgb) override;
-    void SetFileLineHeight(int pixels) override;
-    double ScreenDpi() const override;
+    // ---- ConnectionView
+    void ShowConnectingView(const QString& controllerAddress, const QString& machineNameCaption) override;
+    void ShowConnectedView() override;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -162,10 +144,12 @@ protected:
 
 private:
     void CreateControls();
+    void CreateDutyOwners();
     void CreationStep();
     void ConnectHandlers();
     void ShowToolsButtonPictures();
     void CentreTitleAndStrip();
+    // The controls the connected view shows and the connecting view hides (the file line stays).
     QList<QWidget*> ConnectedControls() const;
 
     SettingsStore& settings_;

@@ -1,12 +1,14 @@
 #include "app/ui/MessageWindow.h"
 
+#include "app/Placement.h"
 #include "app/SettingsRecord.h"
 #include "app/ui/ImageButton.h"
-#include "app/ui/ImageLists.h"
 #include "app/ui/ImageView.h"
-#include "app/ui/Placement.h"
 #include "app/ui/WindowLook.h"
 #include "assets/Pictures.h"
+#include "look/Colours.h"
+#include "look/TextSizes.h"
+#include "look/Texts.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -28,8 +30,8 @@ TfrmMessage::TfrmMessage(SettingsLoadStatus loadStatus, QWidget* mainWindow, QWi
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
       mainWindow_(mainWindow) {
     setObjectName(QStringLiteral("frmMessage"));
-    setWindowTitle(QStringLiteral("KORVA Rivo"));
-    look::SetBackgroundColour(this, look::WindowBackground);
+    setWindowTitle(QString::fromLatin1(look::WindowTitle));
+    look::SetBackgroundColour(this, colour::WindowBackground);
     setAcceptDrops(true);
 
     Img_Message_Window = new ImageView(this);
@@ -39,18 +41,14 @@ TfrmMessage::TfrmMessage(SettingsLoadStatus loadStatus, QWidget* mainWindow, QWi
 
     lbl_Message = new QLabel(this);
     lbl_Message->setObjectName(QStringLiteral("lbl_Message"));
-    look::StyleLabel(lbl_Message, look::Accent, 15);
+    look::StyleLabel(lbl_Message, colour::Accent, textsize::Message);
     lbl_Message->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     lbl_Message->setWordWrap(true);
     lbl_Message->setTextFormat(Qt::PlainText);
     lbl_Message->setGeometry(11, 40, 280, 64);
 
-    Img_Button_OK = new ImageButton(QStringLiteral("OK"), this);
-    Img_Button_OK->setObjectName(QStringLiteral("Img_Button_OK"));
-    Img_Button_OK->SetImageList(ImageListPictures(QStringLiteral("ImageList_OK_Button")));
-    Img_Button_OK->SetPictureTable(ButtonPictures::Ordinary());
-    Img_Button_OK->ShowPicture(0);
-    Img_Button_OK->setGeometry(115, 112, 73, 18);
+    Img_Button_OK = MakeImageButton(this, "Img_Button_OK", QStringLiteral("OK"), "ImageList_OK_Button",
+                                    ButtonPictures::Ordinary(), QRect(115, 112, 73, 18));
     connect(Img_Button_OK, &ImageButton::Clicked, this, &TfrmMessage::Img_Button_OKClick);
 
     instance = this;

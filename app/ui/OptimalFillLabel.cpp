@@ -1,5 +1,7 @@
 #include "app/ui/OptimalFillLabel.h"
 
+#include "app/ui/WindowLook.h"
+
 #include <QFontMetrics>
 
 namespace korva {
@@ -54,6 +56,17 @@ void OptimalFillLabel::Fit() {
 void OptimalFillLabel::resizeEvent(QResizeEvent* event) {
     ClickableLabel::resizeEvent(event);
     Fit();
+}
+
+OptimalFillLabel* MakeFillLabel(QWidget* window, const char* name, std::uint32_t rgb, int startPixelSize,
+                                QRect place) {
+    auto* label = new OptimalFillLabel(window);
+    label->setObjectName(QLatin1String(name));
+    look::StyleLabel(label, rgb, startPixelSize);
+    label->setAlignment(Qt::AlignCenter);
+    label->setTextFormat(Qt::PlainText);
+    label->setGeometry(place);
+    return label;
 }
 
 } // namespace korva

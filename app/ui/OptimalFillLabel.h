@@ -3,8 +3,10 @@
 #include "app/ui/ClickableLabel.h"
 
 #include <QFont>
+#include <QRect>
 #include <QSize>
 #include <QString>
+#include <cstdint>
 
 namespace korva {
 
@@ -28,5 +30,10 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
 };
+
+// Makes a centred plain-text optimal-fill label in the window (object name `name`): colour 0xRRGGBB,
+// starting pixel size, placed at `place`.
+OptimalFillLabel* MakeFillLabel(QWidget* window, const char* name, std::uint32_t rgb, int startPixelSize,
+                                QRect place);
 
 } // namespace korva

@@ -3,6 +3,8 @@
 #include "app/ui/ImageView.h"
 #include "app/ui/WindowLook.h"
 #include "assets/Pictures.h"
+#include "look/Colours.h"
+#include "look/TextSizes.h"
 
 #include <QLabel>
 
@@ -19,7 +21,7 @@ ProgressRing::ProgressRing(QWidget* window) : QObject(window) {
 
     lbl_Progress_Bar_Percentage = new QLabel(window);
     lbl_Progress_Bar_Percentage->setObjectName(QStringLiteral("lbl_Progress_Bar_Percentage"));
-    look::StyleLabel(lbl_Progress_Bar_Percentage, look::Accent, 29);
+    look::StyleLabel(lbl_Progress_Bar_Percentage, colour::Accent, textsize::RingPercentage);
     lbl_Progress_Bar_Percentage->setAlignment(Qt::AlignCenter);
     lbl_Progress_Bar_Percentage->setTextFormat(Qt::PlainText);
     lbl_Progress_Bar_Percentage->setGeometry(96, 120, 75, 40);

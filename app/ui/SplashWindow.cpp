@@ -1,13 +1,16 @@
 #include "app/ui/SplashWindow.h"
 
+#include "app/Placement.h"
 #include "app/SettingsRecord.h"
 #include "app/Version.h"
 #include "app/ui/ErrorHandler.h"
 #include "app/ui/ImageView.h"
 #include "app/ui/OptimalFillLabel.h"
-#include "app/ui/Placement.h"
 #include "app/ui/WindowLook.h"
 #include "assets/Pictures.h"
+#include "look/Colours.h"
+#include "look/TextSizes.h"
+#include "look/Texts.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -36,8 +39,8 @@ QSize PrimaryMonitorSize() {
 TfrmStartup_Screen::TfrmStartup_Screen(SettingsStore& settings, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), settings_(settings) {
     setObjectName(QStringLiteral("frmStartup_Screen"));
-    setWindowTitle(QStringLiteral("KORVA Rivo"));
-    look::SetBackgroundColour(this, look::WindowBackground);
+    setWindowTitle(QString::fromLatin1(look::WindowTitle));
+    look::SetBackgroundColour(this, colour::WindowBackground);
     resize(DesignWidth, DesignHeight);
 
     imgStartup = new ImageView(this);
@@ -47,7 +50,7 @@ TfrmStartup_Screen::TfrmStartup_Screen(SettingsStore& settings, QWidget* parent)
 
     lbl_VersionInfo = new OptimalFillLabel(this);
     lbl_VersionInfo->setObjectName(QStringLiteral("lbl_VersionInfo"));
-    look::StyleLabel(lbl_VersionInfo, look::Text, 11);
+    look::StyleLabel(lbl_VersionInfo, colour::Text, textsize::Small);
     lbl_VersionInfo->setAlignment(Qt::AlignRight | Qt::AlignTop);
     lbl_VersionInfo->setGeometry(310, 61, 122, 30);
 

@@ -1,6 +1,6 @@
 #include "app/ui/TitleStrip.h"
 
-#include "app/ui/Placement.h"
+#include "app/Placement.h"
 
 #include <QMouseEvent>
 #include <cmath>

@@ -1,12 +1,15 @@
 #include "app/ui/WindowChrome.h"
 
+#include "app/Placement.h"
 #include "app/ui/ClickableLabel.h"
 #include "app/ui/ImageButton.h"
 #include "app/ui/ImageLists.h"
-#include "app/ui/Placement.h"
 #include "app/ui/TitleStrip.h"
 #include "app/ui/WindowLook.h"
 #include "assets/Pictures.h"
+#include "look/Colours.h"
+#include "look/TextSizes.h"
+#include "look/Texts.h"
 
 #include <QFontMetrics>
 #include <QWidget>
@@ -33,12 +36,12 @@ WindowChrome::WindowChrome(QWidget* window, MinimiseRelease releaseRule) : QObje
 
     lbl_Window_Title = new ClickableLabel(window);
     lbl_Window_Title->setObjectName(QStringLiteral("lbl_Window_Title"));
-    look::StyleLabel(lbl_Window_Title, look::Text, 11);
+    look::StyleLabel(lbl_Window_Title, colour::Text, textsize::Small);
     lbl_Window_Title->SetClickable(false);
 
     lbl_Form_Titlebar_Move = new TitleStrip(window);
     lbl_Form_Titlebar_Move->setObjectName(QStringLiteral("lbl_Form_Titlebar_Move"));
-    look::SetBackgroundColour(lbl_Form_Titlebar_Move, look::TitleStrip);
+    look::SetBackgroundColour(lbl_Form_Titlebar_Move, colour::TitleStrip);
 
     Img_Minimize_Window = new ImageButton(QStringLiteral("Minimise"), window);
     Img_Minimize_Window->setObjectName(QStringLiteral("Img_Minimize_Window"));
@@ -71,7 +74,7 @@ WindowChrome::WindowChrome(QWidget* window, MinimiseRelease releaseRule) : QObje
     Img_Minimize_Window->setGeometry(42, 3, ChromeButtonSize, ChromeButtonSize);
     lbl_Form_Titlebar_Move->setGeometry(StripLeft, 0, window->width() - StripLeft, StripHeight);
     lbl_Form_Titlebar_Move->setText(QString());
-    lbl_Window_Title->setText(QStringLiteral("KORVA Rivo"));
+    lbl_Window_Title->setText(QString::fromLatin1(look::WindowTitle));
     lbl_Window_Title->raise();
     CentreTitle();
 }

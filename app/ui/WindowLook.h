@@ -1,38 +1,36 @@
 #pragma once
 
-#include <QColor>
-#include <QRgb>
+#include <QRect>
+#include <Qt>
+#include <cstdint>
 
 class QLabel;
 class QLineEdit;
 class QWidget;
 
+// Applies the program's looks (look/Colours.h, look/TextSizes.h) to controls. Colours are 0xRRGGBB.
 namespace korva::look {
-
-// The program's colours.
-inline constexpr QRgb WindowBackground = 0xFF1B2A32; // under every background picture
-inline constexpr QRgb TitleStrip = 0xFF184E5C;
-inline constexpr QRgb EditBackground = 0xFF131E24;
-inline constexpr QRgb EditText = 0xFFCBB5B6;
-inline constexpr QRgb Text = 0xFFDBC2C2;   // titles, version texts, hints, job and time lines, tool names
-inline constexpr QRgb Accent = 0xFF65E2FC; // links, messages, percentage, file name, tool numbers
-inline constexpr QRgb Busy = 0xFF64E168;   // "Connecting...", "Machining"
-inline constexpr QRgb Alarm = 0xFFF43D42;  // alarms and refusals
-inline constexpr QRgb MachineName = 0xFFFFFFFF;
 
 // The text size of a control in pixels (window points), in the default user-interface font.
 void SetPixelFont(QWidget* widget, int pixelSize);
 
+// The text size of a control in points.
+void SetPointFont(QWidget* widget, int points);
+
 // The text colour of a label, edit box or other control.
-void SetTextColour(QWidget* widget, QRgb colour);
+void SetTextColour(QWidget* widget, std::uint32_t rgb);
 
 // Fills the control's (or window's) background with the colour.
-void SetBackgroundColour(QWidget* widget, QRgb colour);
+void SetBackgroundColour(QWidget* widget, std::uint32_t rgb);
 
 // A borderless edit box: background #131E24, text #CBB5B6, the given text size.
 void StyleEditBox(QLineEdit* edit, int pixelSize);
 
 // A label's look: text colour and size; transparent background.
-void StyleLabel(QLabel* label, QRgb colour, int pixelSize);
+void StyleLabel(QLabel* label, std::uint32_t rgb, int pixelSize);
+
+// Makes a plain-text label in the window in that look (object name `name`), aligned and placed.
+QLabel* MakeLabel(QWidget* window, const char* name, std::uint32_t rgb, int pixelSize,
+                  Qt::Alignment alignment, QRect place);
 
 } // namespace korva::look

@@ -1,12 +1,12 @@
 // The shared window chrome: image buttons, optimal-fill labels, the title strip and the close and
 // minimise pair.
 
-#include "WidgetEvents.h"
 #include "app/ui/ClickableLabel.h"
 #include "app/ui/ImageButton.h"
 #include "app/ui/OptimalFillLabel.h"
 #include "app/ui/TitleStrip.h"
 #include "app/ui/WindowChrome.h"
+#include "support/WidgetEvents.h"
 
 #include <QAccessible>
 #include <QFontMetrics>

@@ -1,8 +1,6 @@
 // The connect window: its controls, the address and name it stores, the own-network tick, its
 // placement, the documentation link and the chrome it carries.
 
-#include "AppTestSupport.h"
-#include "WidgetEvents.h"
 #include "app/ui/ClickableLabel.h"
 #include "app/ui/ConnectWindow.h"
 #include "app/ui/ImageButton.h"
@@ -11,6 +9,8 @@
 #include "app/ui/SplashWindow.h"
 #include "app/ui/TitleStrip.h"
 #include "app/ui/WindowChrome.h"
+#include "support/AppTestSupport.h"
+#include "support/WidgetEvents.h"
 
 #include <QAccessible>
 #include <QFontMetrics>

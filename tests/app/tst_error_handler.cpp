@@ -1,9 +1,9 @@
 // The general error handler: an error in an event handler stops that action, its text is shown,
 // and the program carries on.
 
-#include "AppTestSupport.h"
 #include "app/SettingsError.h"
 #include "app/ui/ErrorHandler.h"
+#include "support/AppTestSupport.h"
 
 #include <QTest>
 #include <QTimer>

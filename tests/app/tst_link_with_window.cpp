@@ -2,16 +2,18 @@
 // identity of both generations, the status line's looks, the job counter reset, a silent
 // controller, a tool fetch, Disconnect, and the texts under a German locale.
 
-#include "MainWindowFixture.h"
-#include "WidgetEvents.h"
 #include "app/ui/ImageButton.h"
 #include "app/ui/ImageView.h"
 #include "app/ui/OptimalFillLabel.h"
 #include "app/ui/ProgressRing.h"
-#include "app/ui/ToolsPanel.h"
+#include "app/ui/StatusLineLabel.h"
 #include "link/ConnectionController.h"
 #include "link/LinkStatus.h"
 #include "sim/ControllerSimulator.h"
+#include "support/LoopbackAddresses.h"
+#include "support/MainWindowFixture.h"
+#include "support/WidgetEvents.h"
+#include "tools/ui/ToolsPanel.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -28,16 +30,16 @@ namespace {
 
 constexpr int Patience = 30000; // ms; generous for a loaded machine
 
-// A simulated controller on 127.0.0.<last> and the two windows, connected through the connect
-// window's Connect button.
+// A simulated controller on address `index` of the test's block and the two windows, connected
+// through the connect window's Connect button.
 struct Rig {
-    explicit Rig(int last, sim::SimulatorOptions options = {},
+    explicit Rig(int index, sim::SimulatorOptions options = {},
                  const std::function<void(SettingsRecord&)>& prepare = {})
         : windows(prepare), simulator([&] {
-              options.address = "127.0.0." + std::to_string(last);
+              options.address = loopback::LinkWithWindow.At(index);
               return options;
           }()),
-          last_(last) {}
+          index_(index) {}
 
     bool Start() {
         QString error;
@@ -52,9 +54,9 @@ struct Rig {
     void Connect() {
         TfrmConnect& c = *windows.connectWindow;
         c.show();
-        const QStringList octets{"127", "0", "0", QString::number(last_)};
+        const std::array<std::uint8_t, 4> octets = loopback::LinkWithWindow.OctetsAt(index_);
         for (int i = 0; i < 4; ++i)
-            c.OctetBoxes()[size_t(i)]->setText(octets[i]);
+            c.OctetBoxes()[size_t(i)]->setText(QString::number(octets[size_t(i)]));
         Click(c.Img_Button_Connect);
     }
 
@@ -65,24 +67,8 @@ struct Rig {
     sim::ControllerSimulator simulator;
 
 private:
-    int last_;
+    int index_;
 };
-
-QList<QWidget*> ConnectedControls(TfrmMain& w) {
-    return {w.lbl_Progress_Bar_Percentage,
-            w.Img_Drop_NC_File,
-            w.lbl_NC_File_Name,
-            w.lbl_NC_File_Sent_Time,
-            w.Img_Send_File_Connect,
-            w.Img_Button_Tools,
-            w.lbl_Jobs,
-            w.Img_Button_Parts_Reset,
-            w.lbl_KORVA_Info,
-            w.Tools->Img_Get_Tools_Data,
-            w.Tools->Img_Generate_Text_File,
-            w.Edit_KORVA_Folder,
-            w.Img_Editbox_KORVA_Folder_Name};
-}
 
 void VerifyStatusLine(TfrmMain& w, const QString& text, int points, QRgb colour, bool blinking) {
     QCOMPARE(w.lbl_Machine_Status->text(), text);
@@ -132,16 +118,16 @@ private Q_SLOTS:
 };
 
 void LinkWithWindowTest::connectShowsTheIdentityAndTheStoppedMachine_data() {
-    QTest::addColumn<int>("address");
+    QTest::addColumn<int>("address"); // index in the test's block of loopback addresses
     QTest::addColumn<int>("serial");
     QTest::addColumn<float>("coreVersion");
     QTest::addColumn<QByteArray>("software");
     QTest::addColumn<QString>("identity");
     QTest::addColumn<int>("toolCount");
     QTest::addColumn<int>("thumbHeight");
-    QTest::newRow("K7") << 85 << 4000 << 2.5f << QByteArray("Mill")
+    QTest::newRow("K7") << 0 << 4000 << 2.5f << QByteArray("Mill")
                         << "Serial No: K7-4000\nMill\nCore Version: 2.50" << 32 << 100;
-    QTest::newRow("K8") << 86 << 7000 << 3.1f << QByteArray("Mill 5-Axis")
+    QTest::newRow("K8") << 1 << 7000 << 3.1f << QByteArray("Mill 5-Axis")
                         << "Serial No: K8-7000\nMill 5-Axis\nCore Version: 3.10" << 100 << 30;
 }
 
@@ -170,7 +156,7 @@ void LinkWithWindowTest::connectShowsTheIdentityAndTheStoppedMachine() {
     VerifyStatusLine(w, QStringLiteral("Machine Stopped"), 12, 0xFFDBC2C2, false);
     QCOMPARE(w.lbl_KORVA_Info->text(), identity);
     QCOMPARE(w.lbl_Machine_Name->text(), QStringLiteral("Shop Mill"));
-    for (QWidget* control : ConnectedControls(w))
+    for (QWidget* control : ConnectedViewControls(w))
         QVERIFY2(Shown(control), qPrintable(control->objectName()));
     QVERIFY(w.Controller().tmr_Connection_Timeout.isActive());
     QCOMPARE(w.Tools->ListToolCount, toolCount);
@@ -189,7 +175,7 @@ void LinkWithWindowTest::connectShowsTheIdentityAndTheStoppedMachine() {
 }
 
 void LinkWithWindowTest::runningJobShowsMachiningAndTheRing() {
-    Rig rig(87);
+    Rig rig(2);
     QVERIFY(rig.Start());
     rig.Connect();
     TfrmMain& w = rig.Main();
@@ -220,7 +206,7 @@ void LinkWithWindowTest::runningJobShowsMachiningAndTheRing() {
 }
 
 void LinkWithWindowTest::alarmAndToolChangeLooks() {
-    Rig rig(88);
+    Rig rig(3);
     QVERIFY(rig.Start());
     rig.Connect();
     TfrmMain& w = rig.Main();
@@ -248,7 +234,7 @@ void LinkWithWindowTest::alarmAndToolChangeLooks() {
 }
 
 void LinkWithWindowTest::resetClickSetsTheJobCountToZero() {
-    Rig rig(89);
+    Rig rig(4);
     QVERIFY(rig.Start());
     rig.simulator.SetJobCount(12);
     rig.Connect();
@@ -262,7 +248,7 @@ void LinkWithWindowTest::resetClickSetsTheJobCountToZero() {
 }
 
 void LinkWithWindowTest::silentControllerBringsBackTheConnectingView() {
-    Rig rig(90, {}, [](SettingsRecord& r) { r.ToolsPanelOpen.Set(true); });
+    Rig rig(5, {}, [](SettingsRecord& r) { r.ToolsPanelOpen.Set(true); });
     QVERIFY(rig.Start());
     rig.Connect();
     TfrmMain& w = rig.Main();
@@ -276,13 +262,13 @@ void LinkWithWindowTest::silentControllerBringsBackTheConnectingView() {
     w.Controller().tmr_Connection_TimeoutTimer();
     QCOMPARE(rig.State(), int(LinkConnecting));
     QCOMPARE(w.lbl_Machine_Status->text(), QStringLiteral("Connecting..."));
-    QCOMPARE(w.lbl_NC_File_Name->text(), QStringLiteral("Trying to connect to\nIP: 127.0.0.90"));
+    QCOMPARE(w.lbl_NC_File_Name->text(), QStringLiteral("Trying to connect to\nIP: ") +
+                                             QString::fromStdString(loopback::LinkWithWindow.At(5)));
     QVERIFY(w.tmr_Messgae_Blink->isActive());
     QVERIFY(!w.Controller().tmr_Connection_Timeout.isActive());
     QCOMPARE(w.width(), 268);
-    for (QWidget* control : ConnectedControls(w))
-        if (control != w.lbl_NC_File_Name)
-            QVERIFY2(!Shown(control), qPrintable(control->objectName()));
+    for (QWidget* control : HiddenWhileConnecting(w))
+        QVERIFY2(!Shown(control), qPrintable(control->objectName()));
     QTest::qWait(400);
     QCOMPARE(rig.State(), int(LinkConnecting)); // still nobody answers
 
@@ -298,7 +284,7 @@ void LinkWithWindowTest::toolFetchShowsProgressAndTheFirstTenTools() {
     for (int n = 1; n <= sim::MaxToolNumber; ++n)
         options.toolNames[size_t(n)] = "End Mill " + QByteArray::number(n) + "mm";
     options.replyDelayMs = 5; // a fetch that lasts long enough for the ring to count it
-    Rig rig(91, options, [](SettingsRecord& r) { r.ToolsPanelOpen.Set(true); });
+    Rig rig(6, options, [](SettingsRecord& r) { r.ToolsPanelOpen.Set(true); });
     QVERIFY(rig.Start());
     rig.simulator.SetJobProgress(40);
     rig.Connect();
@@ -358,7 +344,7 @@ void LinkWithWindowTest::toolFetchShowsProgressAndTheFirstTenTools() {
 }
 
 void LinkWithWindowTest::disconnectReturnsToTheConnectWindow() {
-    Rig rig(92);
+    Rig rig(7);
     QVERIFY(rig.Start());
     rig.Connect();
     TfrmMain& w = rig.Main();
@@ -395,7 +381,7 @@ void LinkWithWindowTest::germanLocaleKeepsThePointAndTheColons() {
     options.serialNumber = 7000;
     options.coreVersion = 3.1f;
     options.softwareName = "Mill 5-Axis";
-    Rig rig(93, options);
+    Rig rig(8, options);
     QVERIFY(rig.Start());
     rig.simulator.SetJobTimeSeconds(3909);
     rig.simulator.SetJobCount(1234);

@@ -1,8 +1,6 @@
 // The main window without a controller: its controls, the creation step, the connecting view, the
 // progress ring, the tools panel layout and list, window states, Disconnect and the destruction step.
 
-#include "MainWindowFixture.h"
-#include "WidgetEvents.h"
 #include "app/ui/ClickableLabel.h"
 #include "app/ui/ImageButton.h"
 #include "app/ui/ImageView.h"
@@ -10,11 +8,15 @@
 #include "app/ui/ProgressRing.h"
 #include "app/ui/StatusLineLabel.h"
 #include "app/ui/TitleStrip.h"
-#include "app/ui/ToolsPanel.h"
 #include "app/ui/WindowChrome.h"
 #include "link/ConnectionController.h"
 #include "link/LinkStatus.h"
 #include "status/StatusTexts.h"
+#include "status/ui/StatusPanelView.h"
+#include "support/LoopbackAddresses.h"
+#include "support/MainWindowFixture.h"
+#include "support/WidgetEvents.h"
+#include "tools/ui/ToolsPanel.h"
 
 #include <QAccessible>
 #include <QDragEnterEvent>
@@ -46,13 +48,6 @@ void VerifyTitleCentred(const TfrmMain& window) {
     QCOMPARE(window.lbl_Form_Titlebar_Move->geometry(), QRect(35, 0, window.width(), 19));
 }
 
-QList<QWidget*> ConnectedOnlyControls(TfrmMain& w) {
-    return {w.lbl_Progress_Bar_Percentage,   w.Img_Drop_NC_File,  w.lbl_NC_File_Sent_Time,
-            w.Img_Send_File_Connect,         w.Img_Button_Tools,  w.lbl_Jobs,
-            w.Img_Button_Parts_Reset,        w.lbl_KORVA_Info,    w.Tools->Img_Get_Tools_Data,
-            w.Tools->Img_Generate_Text_File, w.Edit_KORVA_Folder, w.Img_Editbox_KORVA_Folder_Name};
-}
-
 QString AccessibleName(QWidget* widget) {
     return QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name);
 }
@@ -81,10 +76,8 @@ private Q_SLOTS:
     void toolsButtonThatCannotSaveChangesNothing();
     void thumbFollowsTheToolCount_data();
     void thumbFollowsTheToolCount();
-    void toolListPosition_data();
-    void toolListPosition();
-    void fetchPercentage_data();
-    void fetchPercentage();
+    void toolListRowsFollowTheThumb();
+    void fetchProgressGoesOnTheRing();
     void fetchEndShowsTheFirstTenTools();
     void dropsAreRefusedWhenSwitchedOffOrWhileSending();
     void windowSystemCannotMaximiseOrMinimise();
@@ -253,9 +246,9 @@ void MainWindowTest::labelsAndButtonsAreNamedForAssistiveTools() {
     MainWindowFixture f([](SettingsRecord& r) { r.MachineName.Assign(QStringLiteral("Router 2")); });
     TfrmMain& w = *f.main;
     QCOMPARE(AccessibleName(w.lbl_Machine_Name), QStringLiteral("Router 2"));
-    w.SetJobsText(QStringLiteral("Jobs: 3"));
+    w.Status->SetJobsText(QStringLiteral("Jobs: 3"));
     QCOMPARE(AccessibleName(w.lbl_Jobs), QStringLiteral("Jobs: 3"));
-    w.SetIdentityText(QStringLiteral("Serial No: K8-7000\nMill\nCore Version: 3.10"));
+    w.Status->SetIdentityText(QStringLiteral("Serial No: K8-7000\nMill\nCore Version: 3.10"));
     QCOMPARE(AccessibleName(w.lbl_KORVA_Info),
              QStringLiteral("Serial No: K8-7000\nMill\nCore Version: 3.10"));
     QCOMPARE(AccessibleName(w.Img_Button_Disconnect), QStringLiteral("Disconnect"));
@@ -265,18 +258,18 @@ void MainWindowTest::labelsAndButtonsAreNamedForAssistiveTools() {
     QCOMPARE(AccessibleName(w.Tools->Img_Get_Tools_Data), QStringLiteral("Get Tools Data"));
     QCOMPARE(AccessibleName(w.Tools->Img_Generate_Text_File), QStringLiteral("Generate Text File"));
     // Texts from outside are shown as plain text, never as markup.
-    w.SetStatusText(QStringLiteral("<b>x</b>"));
+    w.Status->SetStatusText(QStringLiteral("<b>x</b>"));
     QCOMPARE(w.lbl_Machine_Status->textFormat(), Qt::PlainText);
     QCOMPARE(w.Tools->lbl_Tool_Name_Row[0]->textFormat(), Qt::PlainText);
     QCOMPARE(w.lbl_NC_File_Name->textFormat(), Qt::PlainText);
 }
 
 void MainWindowTest::connectingViewShowsTheAddressAndBlinks() {
-    // Nothing answers on 127.0.0.81: the window stays connecting. The panel's saved state is open,
-    // yet the connecting view is narrow.
+    // Nothing answers on the test's address: the window stays connecting. The panel's saved state is
+    // open, yet the connecting view is narrow.
     MainWindowFixture f([](SettingsRecord& r) {
         r.AutoConnect.Set(true);
-        r.ControllerIp = {127, 0, 0, 81};
+        r.ControllerIp = loopback::MainWindow.OctetsAt(0);
         r.ToolsPanelOpen.Set(true);
         r.WindowLeft = 40;
         r.WindowTop = 50;
@@ -289,7 +282,7 @@ void MainWindowTest::connectingViewShowsTheAddressAndBlinks() {
     QCOMPARE(w.Link().LinkStatus.LinkState.load(), int(LinkConnecting));
     QVERIFY(w.Controller().tmr_Get_KORVA_Info.isActive());
     QVERIFY(!w.Controller().tmr_Connection_Timeout.isActive());
-    for (QWidget* control : ConnectedOnlyControls(w))
+    for (QWidget* control : HiddenWhileConnecting(w))
         QVERIFY2(!Shown(control), qPrintable(control->objectName()));
     QCOMPARE(w.width(), 268);
     QVERIFY(w.ImgMain_Window_With_Tools->isHidden());
@@ -299,7 +292,8 @@ void MainWindowTest::connectingViewShowsTheAddressAndBlinks() {
     QCOMPARE(w.lbl_Machine_Status->font().pointSize(), 12);
     QCOMPARE(TextColour(w.lbl_Machine_Status), QRgb(0xFF64E168));
     QVERIFY(Shown(w.lbl_NC_File_Name));
-    QCOMPARE(w.lbl_NC_File_Name->text(), QStringLiteral("Trying to connect to\nIP: 127.0.0.81"));
+    QCOMPARE(w.lbl_NC_File_Name->text(), QStringLiteral("Trying to connect to\nIP: ") +
+                                             QString::fromStdString(loopback::MainWindow.At(0)));
     QCOMPARE(TextColour(w.lbl_NC_File_Name), QRgb(0xFF65E2FC));
     QCOMPARE(w.lbl_Machine_Name->text(), QStringLiteral("KORVA"));
     QCOMPARE(w.Ring->ShownPicture(), 100);
@@ -333,7 +327,10 @@ void MainWindowTest::statusLineTextIsNeverCut() {
     QFETCH(int, points);
     MainWindowFixture f;
     TfrmMain& w = *f.main;
-    w.ShowStatusLine(text, points, 0xF43D42);
+    w.Status->SetStatusVisible(true);
+    w.Status->SetStatusText(text);
+    w.Status->SetStatusFontSize(points);
+    w.Status->SetStatusColour(0xF43D42);
     StatusLineLabel* line = w.lbl_Machine_Status;
     QCOMPARE(line->size(), QSize(128, 41)); // the box keeps its size
     QCOMPARE(line->font().pointSize(), points);
@@ -363,8 +360,9 @@ void MainWindowTest::statusLineTextIsNeverCut() {
 
 void MainWindowTest::ownNetworkIsAimedAtTheControllersAccessPoint() {
     // Only the address text is looked at: nothing is ever sent to the access point from a test.
-    QCOMPARE(ControllerAddressText(true, {127, 0, 0, 81}), QStringLiteral("192.168.4.1"));
-    QCOMPARE(ControllerAddressText(false, {127, 0, 0, 81}), QStringLiteral("127.0.0.81"));
+    QCOMPARE(ControllerAddressText(true, loopback::MainWindow.OctetsAt(0)), QStringLiteral("192.168.4.1"));
+    QCOMPARE(ControllerAddressText(false, loopback::MainWindow.OctetsAt(0)),
+             QString::fromStdString(loopback::MainWindow.At(0)));
 }
 
 void MainWindowTest::progressRingShowsPictureAndPercentage_data() {
@@ -388,9 +386,9 @@ void MainWindowTest::progressRingShowsPictureAndPercentage() {
     QFETCH(QString, text);
     MainWindowFixture f;
     TfrmMain& w = *f.main;
-    w.ShowProgressRing(first);
+    w.Ring->ShowProgressRing(first);
     const QImage firstPicture = w.Img_ProgressBar->Picture().toImage();
-    w.ShowProgressRing(n);
+    w.Ring->ShowProgressRing(n);
     QCOMPARE(w.Ring->ShownPicture(), picture);
     QCOMPARE(w.lbl_Progress_Bar_Percentage->text(), text);
     if (picture == first)
@@ -486,7 +484,7 @@ void MainWindowTest::thumbFollowsTheToolCount() {
     tools.PositionToolList(60);
     const int top = tools.Img_Tools_Scrollbar->y();
     const QString firstName = tools.lbl_Tool_No_Row[0]->text();
-    f.main->SetToolListCount(toolCount);
+    f.main->Tools->SetToolCount(toolCount);
     QCOMPARE(tools.ListToolCount, listCount);
     QCOMPARE(tools.Img_Tools_Scrollbar->height(), thumbHeight);
     QCOMPARE(tools.Img_Tools_Scrollbar->width(), 8);
@@ -495,63 +493,40 @@ void MainWindowTest::thumbFollowsTheToolCount() {
     QCOMPARE(tools.lbl_Tool_No_Row[0]->text(), firstName);
 }
 
-void MainWindowTest::toolListPosition_data() {
-    QTest::addColumn<int>("toolCount");
-    QTest::addColumn<int>("y");
-    QTest::addColumn<int>("thumbTop");
-    QTest::addColumn<int>("firstTool");
-    QTest::newRow("100: top of the track") << 100 << 0 << 34 << 1;
-    QTest::newRow("100: bottom of the track") << 100 << 314 << 315 << 91;
-    QTest::newRow("100: far below") << 100 << 5000 << 315 << 91;
-    QTest::newRow("100: middle") << 100 << 160 << 177 << 47;
-    QTest::newRow("118: bottom") << 118 << 314 << 315 << 109;
-    QTest::newRow("32: bottom") << 32 << 314 << 245 << 23;
-    QTest::newRow("32: top") << 32 << -50 << 34 << 1;
-    QTest::newRow("32: middle") << 32 << 150 << 132 << 11;
-}
-
-void MainWindowTest::toolListPosition() {
-    QFETCH(int, toolCount);
-    QFETCH(int, y);
-    QFETCH(int, thumbTop);
-    QFETCH(int, firstTool);
+void MainWindowTest::toolListRowsFollowTheThumb() {
+    // The arithmetic is tested without a window; here the panel's controls follow it.
+    struct Case {
+        int toolCount;
+        int y;
+        int thumbTop;
+        int firstTool;
+    };
+    const Case cases[] = {{100, 160, 177, 47}, {118, 314, 315, 109}, {32, 314, 245, 23}, {32, -50, 34, 1}};
     MainWindowFixture f;
     for (int n = 1; n <= MaxToolNumber; ++n)
         f.main->Link().Tools()[size_t(n)] = "T" + QByteArray::number(n);
     ToolsPanel& tools = *f.main->Tools;
-    tools.SetListToolCount(toolCount);
-    tools.PositionToolList(y);
-    QCOMPARE(tools.Img_Tools_Scrollbar->y(), thumbTop);
-    QCOMPARE(tools.FirstShownTool(), firstTool);
-    for (int row = 0; row < 10; ++row) {
-        QCOMPARE(tools.lbl_Tool_No_Row[size_t(row)]->text(), QString::number(firstTool + row));
-        QCOMPARE(tools.lbl_Tool_Name_Row[size_t(row)]->text(), QStringLiteral("T%1").arg(firstTool + row));
+    for (const Case& c : cases) {
+        tools.SetToolCount(c.toolCount);
+        tools.PositionToolList(c.y);
+        QCOMPARE(tools.Img_Tools_Scrollbar->y(), c.thumbTop);
+        QCOMPARE(tools.FirstShownTool(), c.firstTool);
+        for (int row = 0; row < 10; ++row) {
+            QCOMPARE(tools.lbl_Tool_No_Row[size_t(row)]->text(), QString::number(c.firstTool + row));
+            QCOMPARE(tools.lbl_Tool_Name_Row[size_t(row)]->text(),
+                     QStringLiteral("T%1").arg(c.firstTool + row));
+        }
     }
-    QVERIFY(firstTool + 9 <= toolCount);
 }
 
-void MainWindowTest::fetchPercentage_data() {
-    QTest::addColumn<int>("requested");
-    QTest::addColumn<int>("toolCount");
-    QTest::addColumn<int>("percent");
-    QTest::newRow("first of 32") << 1 << 32 << 3;
-    QTest::newRow("4 of 32, half to even") << 4 << 32 << 12;
-    QTest::newRow("12 of 32, half to even") << 12 << 32 << 38;
-    QTest::newRow("last of 32") << 32 << 32 << 100;
-    QTest::newRow("first of 100") << 1 << 100 << 1;
-    QTest::newRow("first of 118") << 1 << 118 << 1;
-    QTest::newRow("last of 118") << 118 << 118 << 100;
-    QTest::newRow("count not known") << 1 << 0 << 0;
-}
-
-void MainWindowTest::fetchPercentage() {
-    QFETCH(int, requested);
-    QFETCH(int, toolCount);
-    QFETCH(int, percent);
-    QCOMPARE(toollist::FetchPercent(requested, toolCount), percent);
+void MainWindowTest::fetchProgressGoesOnTheRing() {
     MainWindowFixture f;
-    f.main->ShowToolFetchProgress(requested, toolCount);
-    QCOMPARE(f.main->lbl_Progress_Bar_Percentage->text(), QString::number(percent) + QLatin1Char('%'));
+    TfrmMain& w = *f.main;
+    w.Tools->ShowFetchProgress(4, 32); // 12.5 %, half to even
+    QCOMPARE(w.Ring->ShownPicture(), 12);
+    QCOMPARE(w.lbl_Progress_Bar_Percentage->text(), QStringLiteral("12%"));
+    w.Tools->ShowFetchProgress(1, 0); // no identity seen yet
+    QCOMPARE(w.lbl_Progress_Bar_Percentage->text(), QStringLiteral("0%"));
 }
 
 void MainWindowTest::fetchEndShowsTheFirstTenTools() {
@@ -562,7 +537,7 @@ void MainWindowTest::fetchEndShowsTheFirstTenTools() {
     w.Link().Tools()[3] = "";
     w.Tools->PositionToolList(200);
     QVERIFY(w.Tools->FirstShownTool() > 1);
-    w.ShowToolFetchEnd();
+    w.Tools->ShowFetchEnd();
     QCOMPARE(w.Tools->Img_Tools_Scrollbar->y(), 34);
     for (int row = 0; row < 10; ++row) {
         QCOMPARE(w.Tools->lbl_Tool_No_Row[size_t(row)]->text(), QString::number(row + 1));
@@ -587,12 +562,12 @@ void MainWindowTest::dropsAreRefusedWhenSwitchedOffOrWhileSending() {
     QVERIFY(w.FileDropsAllowed());
     QVERIFY(dragEnterAccepted());
 
-    w.SetFileDropsAccepted(false); // machining, or a tool fetch
+    w.Status->SetFileDropsAccepted(false); // machining, or a tool fetch
     QVERIFY(!w.acceptDrops());
     QVERIFY(!w.FileDropsAllowed());
     QVERIFY(!dragEnterAccepted());
 
-    w.SetFileDropsAccepted(true);
+    w.Status->SetFileDropsAccepted(true);
     w.Link().LinkStatus.LinkState.store(LinkSendingFile);
     QVERIFY(!w.FileDropsAllowed());
     QVERIFY(!dragEnterAccepted());
@@ -640,7 +615,7 @@ void MainWindowTest::minimiseButtonMinimises() {
 void MainWindowTest::disconnectStopsTheLinkAndReturnsToTheConnectWindow() {
     MainWindowFixture f([](SettingsRecord& r) {
         r.AutoConnect.Set(true);
-        r.ControllerIp = {127, 0, 0, 82};
+        r.ControllerIp = loopback::MainWindow.OctetsAt(1);
     });
     TfrmMain& w = *f.main;
     w.show();
@@ -670,7 +645,7 @@ void MainWindowTest::disconnectStopsTheLinkAndReturnsToTheConnectWindow() {
 void MainWindowTest::disconnectThatCannotSaveStaysInTheMainWindow() {
     MainWindowFixture f([](SettingsRecord& r) {
         r.AutoConnect.Set(true);
-        r.ControllerIp = {127, 0, 0, 83};
+        r.ControllerIp = loopback::MainWindow.OctetsAt(2);
     });
     TfrmMain& w = *f.main;
     w.show();
@@ -693,7 +668,7 @@ void MainWindowTest::destructionStoresThePositionOnlyWhileConnected() {
     QFETCH(bool, autoConnect);
     MainWindowFixture f([&](SettingsRecord& r) {
         r.AutoConnect.Set(autoConnect);
-        r.ControllerIp = {127, 0, 0, 84};
+        r.ControllerIp = loopback::MainWindow.OctetsAt(3);
         r.WindowLeft = 11;
         r.WindowTop = 12;
     });

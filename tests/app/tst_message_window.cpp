@@ -1,7 +1,7 @@
 // The message window: the start-up notices, placement over the main window, replacing texts and OK.
 
-#include "AppTestSupport.h"
-#include "WidgetEvents.h"
+#include "support/AppTestSupport.h"
+#include "support/WidgetEvents.h"
 #include "app/ui/ImageButton.h"
 #include "app/ui/ImageView.h"
 #include "app/ui/MessageWindow.h"

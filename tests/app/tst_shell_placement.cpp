@@ -1,7 +1,7 @@
 // Window placement arithmetic and the address-octet conversion: no window needed.
 
-#include "app/ui/OctetInput.h"
-#include "app/ui/Placement.h"
+#include "app/OctetInput.h"
+#include "app/Placement.h"
 
 #include <QTest>
 

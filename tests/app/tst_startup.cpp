@@ -1,6 +1,6 @@
 // Start-up: the four windows in their order, the splash and its hand-over after three seconds.
 
-#include "AppTestSupport.h"
+#include "support/AppTestSupport.h"
 #include "app/ui/AppShell.h"
 #include "app/ui/ConnectWindow.h"
 #include "app/ui/ImageView.h"
@@ -8,6 +8,7 @@
 #include "app/ui/MessageWindow.h"
 #include "app/ui/OptimalFillLabel.h"
 #include "app/ui/SplashWindow.h"
+#include "support/LoopbackAddresses.h"
 
 #include <QAccessible>
 #include <QElapsedTimer>
@@ -125,7 +126,7 @@ void StartupTest::autoConnectHandsOverToTheMainWindowOnly() {
         SettingsStore store(dir.path() + QLatin1Char('/'));
         store.LoadSettings(QSize(1920, 1080));
         store.Record().AutoConnect.Set(true);
-        store.Record().ControllerIp = {127, 0, 0, 61}; // loopback only
+        store.Record().ControllerIp = loopback::Startup.OctetsAt(0); // this test's own loopback address
         store.Record().WindowLeft = 30;
         store.Record().WindowTop = 40;
         store.SaveSettings();

@@ -6,6 +6,7 @@
 
 #include "link/LinkPacket.h"
 #include "link/UdpSocket.h"
+#include "support/LoopbackAddresses.h"
 
 #include <QByteArray>
 #include <QList>
@@ -197,7 +198,7 @@ private:
     QList<QByteArray> requests_;
     qsizetype taken_ = 0;
     Responder responder_;
-    std::string replyHost_ = "127.0.0.1";
+    std::string replyHost_ = loopback::ReplyAddress;
     int replyPort_ = 0;
     int announcedPort_ = 0;
 };

@@ -3,9 +3,10 @@
 #include "link/ConnectionController.h"
 #include "link/ReceiverThread.h"
 
-#include "RecordingConnectionView.h"
 #include "ReceivePortHolder.h"
+#include "RecordingDuties.h"
 #include "ScriptedController.h"
+#include "support/LoopbackAddresses.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -26,7 +27,7 @@ std::array<std::uint8_t, 4> Octets(const std::string& address) {
 // A controller driven by hand, a recording view and a scripted controller on one loopback address.
 struct ControllerRig {
     explicit ControllerRig(const std::string& address)
-        : peer(address), controller(link, view, ConnectionController::TickDrive::Manual) {
+        : peer(address), controller(link, view.Duties(), ConnectionController::TickDrive::Manual) {
         link.SetAllToolNames("-");
     }
     // Starts a connection and waits until the receive port is bound.
@@ -36,7 +37,7 @@ struct ControllerRig {
         t.start();
         while (!link.ReceiverRunning.load() && t.elapsed() < 10000)
             QTest::qWait(5);
-        peer.SetReplyTarget("127.0.0.1", link.Network.LocalPort.load());
+        peer.SetReplyTarget(loopback::ReplyAddress, link.Network.LocalPort.load());
         return link.ReceiverRunning.load();
     }
     // Runs one tick and returns the requests it sent, waiting for `expected` of them.
@@ -61,7 +62,7 @@ struct ControllerRig {
     }
 
     LinkShared link;
-    RecordingConnectionView view;
+    RecordingDuties view;
     ScriptedController peer;
     ConnectionController controller;
 };
@@ -131,16 +132,12 @@ void ConnectionControllerTest::controllerAddressText() {
     QFETCH(QString, text);
     const std::array<std::uint8_t, 4> ip{std::uint8_t(a), std::uint8_t(b), std::uint8_t(c), std::uint8_t(d)};
     QCOMPARE(ControllerAddressText(ownNetwork, ip), text);
-    // The connecting view's file line for this address.
-    QCOMPARE(QString::fromLatin1(ConnectionLook::TryingToConnectPrefix) +
-                 ControllerAddressText(ownNetwork, ip),
-             QStringLiteral("Trying to connect to\nIP: ") + text);
 }
 
 void ConnectionControllerTest::timersStartDisabledWithTheirIntervals() {
     LinkShared link;
-    RecordingConnectionView view;
-    ConnectionController controller(link, view);
+    RecordingDuties view;
+    ConnectionController controller(link, view.Duties());
     QCOMPARE(controller.tmr_Get_KORVA_Info.objectName(), QStringLiteral("tmr_Get_KORVA_Info"));
     QCOMPARE(controller.tmr_Get_KORVA_Info.interval(), 200);
     QVERIFY(!controller.tmr_Get_KORVA_Info.isActive());
@@ -154,37 +151,32 @@ void ConnectionControllerTest::timersStartDisabledWithTheirIntervals() {
 }
 
 void ConnectionControllerTest::connectingViewShowsAddressAndMachineName() {
-    ControllerRig rig("127.0.0.61");
+    ControllerRig rig(loopback::ConnectionController.At(0));
     QVERIFY(rig.Connect(QString()));
     QCOMPARE(rig.view.log,
-             QStringList({"HideConnectedControls", "ShowStatusLine Connecting... 12 #64E168",
-                          "SetStatusBlink 1", "ShowFileLine Trying to connect to\nIP: 127.0.0.61 #65E2FC",
-                          "ApplyNarrowLayout", "ShowProgressRing 100", "SetMachineNameCaption KORVA"}));
+             QStringList({"ShowConnectingView " + QString::fromStdString(rig.peer.Address()) + " KORVA",
+                          "ShowConnecting"}));
     QCOMPARE(rig.link.LinkStatus.LinkState.load(), int(LinkConnecting));
     QVERIFY(rig.controller.tmr_Get_KORVA_Info.isActive());
     QVERIFY(!rig.controller.tmr_Connection_Timeout.isActive());
     QVERIFY(rig.link.Sender.HasTxSocket());
-    QCOMPARE(rig.controller.ControllerAddress(), QStringLiteral("127.0.0.61"));
+    QCOMPARE(rig.controller.ControllerAddress(), QString::fromStdString(loopback::ConnectionController.At(0)));
 }
 
 void ConnectionControllerTest::connectSequenceReachesPolling() {
-    ControllerRig rig("127.0.0.62");
+    ControllerRig rig(loopback::ConnectionController.At(1));
     QVERIFY(rig.Connect());
     rig.view.log.clear();
 
-    // Connecting: Identify announces the receive port, every tick, with the display caches reset.
-    rig.link.LinkStatus.ShownMachineState = 2;
-    rig.link.LinkStatus.ShownJobProgress = 40;
-    rig.link.LinkStatus.ShownJobCount = 9;
+    // Connecting: Identify announces the receive port, every tick, and the status panel is asked to
+    // draw everything again once connected.
     for (int i = 0; i < 2; ++i) {
         const QList<QByteArray> sent = rig.Tick(1);
         QCOMPARE(Commands(sent), QList<int>{2});
         QCOMPARE(sent[0].size(), 10);
         QCOMPARE(ReadInt32(Bytes(sent[0]), 5), rig.link.Network.LocalPort.load());
     }
-    QCOMPARE(rig.link.LinkStatus.ShownMachineState, std::uint8_t(255));
-    QCOMPARE(rig.link.LinkStatus.ShownJobProgress, 255);
-    QCOMPARE(rig.link.LinkStatus.ShownJobCount, 255);
+    QCOMPARE(rig.view.log, QStringList(2, QStringLiteral("RedrawAfterConnecting")));
     QCOMPARE(rig.peer.AnnouncedPort(), rig.link.Network.LocalPort.load());
 
     // Identity: the same tick shows it, shows the connected view and sends the first SetClock.
@@ -194,8 +186,7 @@ void ConnectionControllerTest::connectSequenceReachesPolling() {
     rig.view.log.clear();
     QCOMPARE(Commands(rig.Tick(1)), QList<int>{3});
     QCOMPARE(rig.view.log,
-             QStringList({"ShowIdentity 5001 Mill", "SetToolListCount 100", "ShowConnectedControls",
-                          "SetFileLineText ", "ApplyToolsPanelLayout"}));
+             QStringList({"ShowIdentity 5001 Mill", "SetToolCount 100", "ShowConnectedView"}));
     QCOMPARE(rig.link.LinkStatus.LinkState.load(), int(LinkSettingClock));
     QCOMPARE(rig.link.LinkStatus.ConnectionWatchdog.load(), WatchdogReloadMs);
     QVERIFY(rig.controller.tmr_Connection_Timeout.isActive());
@@ -216,7 +207,7 @@ void ConnectionControllerTest::connectSequenceReachesPolling() {
 }
 
 void ConnectionControllerTest::pollingSendsTwoStatusRequestsOnlyAfterAnAnsweredTick() {
-    ControllerRig rig("127.0.0.63");
+    ControllerRig rig(loopback::ConnectionController.At(2));
     QVERIFY(rig.Connect());
     rig.link.LinkStatus.LinkState = LinkPolling;
     rig.link.ReplyFlag = false;
@@ -229,6 +220,11 @@ void ConnectionControllerTest::pollingSendsTwoStatusRequestsOnlyAfterAnAnsweredT
     rig.peer.Send(StatusReplyBytes(10, 0, 255, 4, 1, 60, "a.nc"));
     QTRY_VERIFY_WITH_TIMEOUT(rig.link.ReplyFlag.load(), 10000);
     QCOMPARE(Commands(rig.Tick(2)), QList<int>({1, 1})); // answered
+    // The refresh is handed the decoded reply; the panel does not read the link itself.
+    QCOMPARE(rig.view.lastRefreshed.JobProgress, 10);
+    QCOMPARE(rig.view.lastRefreshed.JobCount, 4);
+    QCOMPARE(rig.view.lastRefreshed.JobTimeSeconds, 60);
+    QCOMPARE(rig.view.lastRefreshed.ControllerFileName, QByteArray("a.nc"));
     QVERIFY(!rig.link.ReplyFlag.load());
     QCOMPARE(Commands(rig.Tick(1)), QList<int>{1}); // unanswered again
     SettleNetwork();
@@ -238,7 +234,7 @@ void ConnectionControllerTest::pollingSendsTwoStatusRequestsOnlyAfterAnAnsweredT
 }
 
 void ConnectionControllerTest::jobCountResetIsSentUntilAcknowledged() {
-    ControllerRig rig("127.0.0.64");
+    ControllerRig rig(loopback::ConnectionController.At(3));
     QVERIFY(rig.Connect());
     rig.link.LinkStatus.LinkState = LinkPolling;
     rig.controller.Img_Button_Parts_ResetClick();
@@ -258,7 +254,7 @@ void ConnectionControllerTest::jobCountResetIsSentUntilAcknowledged() {
 }
 
 void ConnectionControllerTest::lostToolNameRequestIsResentAfter500ms() {
-    ControllerRig rig("127.0.0.65");
+    ControllerRig rig(loopback::ConnectionController.At(4));
     QVERIFY(rig.Connect());
     rig.link.LinkStatus.LinkState = LinkPolling;
     rig.link.LinkStatus.ToolCount = 32;
@@ -267,9 +263,7 @@ void ConnectionControllerTest::lostToolNameRequestIsResentAfter500ms() {
     const int before = rig.peer.Total();
     rig.controller.Img_Get_Tools_DataClick();
     QVERIFY(rig.peer.WaitForTotal(before + 1, 10000));
-    QCOMPARE(rig.view.log,
-             QStringList({"SetFileDropsAccepted 0", "ShowStatusLine Getting Tools\nData 12 #64E168",
-                          "SetSendAndDropPicturesVisible 0"}));
+    QCOMPARE(rig.view.log, QStringList({"ShowToolFetchStart"}));
     QCOMPARE(rig.controller.tmr_Get_KORVA_Info.interval(), 10);
     QCOMPARE(rig.link.LinkStatus.LinkState.load(), int(LinkFetchingTools));
     QCOMPARE(rig.link.LinkStatus.RequestedTool.load(), 1);
@@ -283,7 +277,7 @@ void ConnectionControllerTest::lostToolNameRequestIsResentAfter500ms() {
     SettleNetwork();
     QCOMPARE(rig.peer.Count(LinkCommand::ToolName), 1);
     QCOMPARE(rig.link.LinkStatus.ToolResendClock.load(), 500);
-    QCOMPARE(rig.view.Count("ShowToolFetchProgress 1 32"), 50);
+    QCOMPARE(rig.view.Count("ShowFetchProgress 1 32"), 50);
     const QList<QByteArray> resent = rig.Tick(1);
     QCOMPARE(Commands(resent), QList<int>{8});
     QCOMPARE(int(std::uint8_t(resent[0][5])), 1);
@@ -301,7 +295,7 @@ void ConnectionControllerTest::lostToolNameRequestIsResentAfter500ms() {
 }
 
 void ConnectionControllerTest::watchdogExpiresOn101stTickAndLinkReconnects() {
-    ControllerRig rig("127.0.0.66");
+    ControllerRig rig(loopback::ConnectionController.At(5));
     QVERIFY(rig.Connect());
     QVERIFY(rig.ReachConnectedView());
     rig.view.log.clear();
@@ -313,7 +307,7 @@ void ConnectionControllerTest::watchdogExpiresOn101stTickAndLinkReconnects() {
     QCOMPARE(rig.link.LinkStatus.LinkState.load(), int(LinkSettingClock));
 
     rig.controller.tmr_Connection_TimeoutTimer(); // the 101st
-    QCOMPARE(rig.view.log.value(1), QStringLiteral("ShowStatusLine Connecting... 12 #64E168"));
+    QCOMPARE(rig.view.log.value(1), QStringLiteral("ShowConnecting"));
     QCOMPARE(rig.link.LinkStatus.LinkState.load(), int(LinkConnecting));
     QVERIFY(!rig.controller.tmr_Connection_Timeout.isActive());
     QVERIFY(rig.controller.tmr_Get_KORVA_Info.isActive());
@@ -322,13 +316,13 @@ void ConnectionControllerTest::watchdogExpiresOn101stTickAndLinkReconnects() {
     // The controller answers again: identity, connected view, watchdog armed.
     rig.view.log.clear();
     QVERIFY(rig.ReachConnectedView(5001));
-    QVERIFY(rig.view.log.contains(QStringLiteral("ShowConnectedControls")));
+    QVERIFY(rig.view.log.contains(QStringLiteral("ShowConnectedView")));
     QCOMPARE(rig.link.LinkStatus.ConnectionWatchdog.load(), WatchdogReloadMs);
     QVERIFY(rig.controller.tmr_Connection_Timeout.isActive());
 }
 
 void ConnectionControllerTest::watchdogReloadedByAValidDatagramStartsCountingAgain() {
-    ControllerRig rig("127.0.0.67");
+    ControllerRig rig(loopback::ConnectionController.At(6));
     QVERIFY(rig.Connect());
     QVERIFY(rig.ReachConnectedView());
     for (int i = 0; i < 60; ++i)
@@ -345,7 +339,7 @@ void ConnectionControllerTest::watchdogReloadedByAValidDatagramStartsCountingAga
 }
 
 void ConnectionControllerTest::watchdogDuringFileTransferKeepsTheTransfer() {
-    ControllerRig rig("127.0.0.68");
+    ControllerRig rig(loopback::ConnectionController.At(7));
     QVERIFY(rig.Connect());
     QVERIFY(rig.ReachConnectedView());
     rig.link.LinkStatus.LinkState = LinkSendingFile;
@@ -364,7 +358,7 @@ void ConnectionControllerTest::watchdogDuringFileTransferKeepsTheTransfer() {
 }
 
 void ConnectionControllerTest::disconnectJoinsReceiverAndStopsTheLink() {
-    ControllerRig rig("127.0.0.69");
+    ControllerRig rig(loopback::ConnectionController.At(8));
     int transferStops = 0;
     rig.controller.SetTransferStopper([&] { ++transferStops; });
     QVERIFY(rig.Connect());
@@ -399,7 +393,7 @@ void ConnectionControllerTest::busyReceivePortIsSkippedAndNextIsAnnounced() {
     UdpSocket holder;
     const int held = test::HoldFirstFreeReceivePort(holder);
     QVERIFY(held != 0);
-    ControllerRig rig("127.0.0.70");
+    ControllerRig rig(loopback::ConnectionController.At(9));
     QVERIFY(rig.Connect());
     const int bound = rig.link.Network.LocalPort.load();
     QVERIFY(bound != held);
@@ -419,7 +413,7 @@ void ConnectionControllerTest::clicksDuringTransferOrFetchChangeNothing_data() {
 
 void ConnectionControllerTest::clicksDuringTransferOrFetchChangeNothing() {
     QFETCH(int, state);
-    ControllerRig rig("127.0.0.71");
+    ControllerRig rig(loopback::ConnectionController.At(10));
     QVERIFY(rig.Connect());
     rig.link.LinkStatus.LinkState = state;
     rig.link.LinkStatus.RequestedTool = 7;
@@ -441,7 +435,7 @@ void ConnectionControllerTest::clicksDuringTransferOrFetchChangeNothing() {
 }
 
 void ConnectionControllerTest::getToolsDuringPendingResetStartsTheFetch() {
-    ControllerRig rig("127.0.0.72");
+    ControllerRig rig(loopback::ConnectionController.At(11));
     QVERIFY(rig.Connect());
     rig.link.LinkStatus.LinkState = LinkPolling;
     rig.link.LinkStatus.ToolCount = 118;
@@ -458,24 +452,24 @@ void ConnectionControllerTest::getToolsDuringPendingResetStartsTheFetch() {
     SettleNetwork();
     QCOMPARE(rig.peer.Count(LinkCommand::ResetJobCount), 0);
     QCOMPARE(rig.peer.Total(), 1);
-    QCOMPARE(rig.view.log, QStringList(3, QStringLiteral("ShowToolFetchProgress 1 118")));
+    QCOMPARE(rig.view.log, QStringList(3, QStringLiteral("ShowFetchProgress 1 118")));
 }
 
 void ConnectionControllerTest::tickAfterSuccessfulTransferStartsFileSentLineAndPolls() {
-    ControllerRig rig("127.0.0.73");
+    ControllerRig rig(loopback::ConnectionController.At(12));
     QVERIFY(rig.Connect());
     rig.link.LinkStatus.LinkState = LinkFileSent;
     rig.link.ReplyFlag = false;
     rig.controller.tmr_Get_KORVA_Info.setInterval(100);
     rig.view.log.clear();
     QCOMPARE(Commands(rig.Tick(1)), QList<int>{1}); // the same tick already polls
-    QCOMPARE(rig.view.log, QStringList({"StartFileSentLine", "RefreshStatus"}));
+    QCOMPARE(rig.view.log, QStringList({"ShowTransferSuccess", "RefreshStatus"}));
     QCOMPARE(rig.link.LinkStatus.LinkState.load(), int(LinkPolling));
     QCOMPARE(rig.controller.tmr_Get_KORVA_Info.interval(), 200);
 }
 
 void ConnectionControllerTest::failedTransferShowsItsMessageOnce() {
-    ControllerRig rig("127.0.0.74");
+    ControllerRig rig(loopback::ConnectionController.At(13));
     QVERIFY(rig.Connect());
     for (int code = TransferNoResponse; code <= TransferWriteFailed; ++code) {
         rig.link.LinkStatus.LinkState = LinkPolling;
@@ -483,7 +477,7 @@ void ConnectionControllerTest::failedTransferShowsItsMessageOnce() {
         rig.view.log.clear();
         rig.Tick(1);
         QCOMPARE(rig.view.log,
-                 QStringList({QStringLiteral("ShowTransferOutcome %1").arg(code), "RefreshStatus"}));
+                 QStringList({QStringLiteral("ShowTransferFailure %1").arg(code), "RefreshStatus"}));
         QCOMPARE(rig.link.LinkStatus.TransferResult.load(), int(TransferNone));
         rig.view.log.clear();
         rig.Tick(1);
@@ -492,7 +486,7 @@ void ConnectionControllerTest::failedTransferShowsItsMessageOnce() {
 }
 
 void ConnectionControllerTest::tickDuringTransferOnlyShowsProgress() {
-    ControllerRig rig("127.0.0.75");
+    ControllerRig rig(loopback::ConnectionController.At(14));
     QVERIFY(rig.Connect());
     rig.link.LinkStatus.LinkState = LinkSendingFile;
     rig.link.ReplyFlag = true;
@@ -513,19 +507,14 @@ void ConnectionControllerTest::tickDuringTransferOnlyShowsProgress() {
 }
 
 void ConnectionControllerTest::tickAfterCompletedFetchReturnsToPolling() {
-    ControllerRig rig("127.0.0.61");
+    ControllerRig rig(loopback::ConnectionController.At(0));
     QVERIFY(rig.Connect());
     rig.link.LinkStatus.LinkState = LinkToolsFetched;
-    rig.link.LinkStatus.ShownMachineState = 0;
-    rig.link.LinkStatus.ShownJobProgress = 50;
-    rig.link.LinkStatus.ShownJobCount = 12;
     rig.view.log.clear();
     rig.controller.UiTick();
-    QCOMPARE(rig.view.log, QStringList({"ShowToolFetchEnd"}));
+    // The status line and the ring are drawn again at the next refresh; the list shows tools 1 to 10.
+    QCOMPARE(rig.view.log, QStringList({"RedrawStateAndRing", "ShowFetchEnd"}));
     QCOMPARE(rig.link.LinkStatus.LinkState.load(), int(LinkPolling));
-    QCOMPARE(rig.link.LinkStatus.ShownMachineState, std::uint8_t(255));
-    QCOMPARE(rig.link.LinkStatus.ShownJobProgress, 255);
-    QCOMPARE(rig.link.LinkStatus.ShownJobCount, 12);
     SettleNetwork();
     QCOMPARE(rig.peer.Total(), 0); // polling resumes on the next tick
 }

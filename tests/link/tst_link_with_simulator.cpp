@@ -3,7 +3,8 @@
 #include "link/ConnectionController.h"
 #include "sim/ControllerSimulator.h"
 
-#include "RecordingConnectionView.h"
+#include "RecordingDuties.h"
+#include "support/LoopbackAddresses.h"
 
 #include <QTest>
 
@@ -14,16 +15,13 @@ using namespace korva::test;
 
 namespace {
 
-std::array<std::uint8_t, 4> LoopbackOctets(int last) {
-    return {127, 0, 0, std::uint8_t(last)};
-}
-
 struct SimRig {
-    explicit SimRig(sim::SimulatorOptions options) : simulator(std::move(options)), controller(link, view) {
+    explicit SimRig(sim::SimulatorOptions options)
+        : simulator(std::move(options)), controller(link, view.Duties()) {
         link.SetAllToolNames("-");
     }
     LinkShared link;
-    RecordingConnectionView view;
+    RecordingDuties view;
     sim::ControllerSimulator simulator;
     ConnectionController controller;
 };
@@ -42,7 +40,7 @@ private Q_SLOTS:
 
 void LinkWithSimulatorTest::connectPollAndResetJobCount() {
     sim::SimulatorOptions options;
-    options.address = "127.0.0.76";
+    options.address = loopback::LinkWithSimulator.At(0);
     options.serialNumber = 7000;
     options.softwareName = "Mill 5-Axis";
     options.duplicateReplies = true;
@@ -51,7 +49,7 @@ void LinkWithSimulatorTest::connectPollAndResetJobCount() {
     QVERIFY2(rig.simulator.Start(&error), qPrintable(error));
     rig.simulator.SetJobCount(7);
 
-    rig.controller.StartConnection(false, LoopbackOctets(76), QStringLiteral("Bench"));
+    rig.controller.StartConnection(false, loopback::LinkWithSimulator.OctetsAt(0), QStringLiteral("Bench"));
     QTRY_COMPARE_WITH_TIMEOUT(rig.link.LinkStatus.LinkState.load(), int(LinkPolling), 30000);
     QTRY_COMPARE_WITH_TIMEOUT(rig.link.DecodedSnapshot().JobCount, 7, 30000);
     QCOMPARE(rig.simulator.AnnouncedPort(), rig.link.Network.LocalPort.load());
@@ -61,7 +59,7 @@ void LinkWithSimulatorTest::connectPollAndResetJobCount() {
     QVERIFY(d.IsK8);
     QCOMPARE(rig.link.LinkStatus.ToolCount.load(), 100);
     QVERIFY(rig.view.log.contains(QStringLiteral("ShowIdentity 7000 Mill 5-Axis")));
-    QVERIFY(rig.view.log.contains(QStringLiteral("ShowConnectedControls")));
+    QVERIFY(rig.view.log.contains(QStringLiteral("ShowConnectedView")));
     QTRY_VERIFY_WITH_TIMEOUT(rig.view.Count("RefreshStatus") >= 3, 30000);
     QVERIFY(rig.controller.tmr_Connection_Timeout.isActive());
 
@@ -90,7 +88,7 @@ void LinkWithSimulatorTest::toolFetchCompletesOverLossyLink() {
     QFETCH(QByteArray, software);
     QFETCH(int, toolCount);
     sim::SimulatorOptions options;
-    options.address = "127.0.0.77";
+    options.address = loopback::LinkWithSimulator.At(1);
     options.serialNumber = serial;
     options.softwareName = software;
     options.seed = 7;
@@ -102,16 +100,16 @@ void LinkWithSimulatorTest::toolFetchCompletesOverLossyLink() {
     QString error;
     QVERIFY2(rig.simulator.Start(&error), qPrintable(error));
 
-    rig.controller.StartConnection(false, LoopbackOctets(77), QString());
+    rig.controller.StartConnection(false, loopback::LinkWithSimulator.OctetsAt(1), QString());
     QTRY_COMPARE_WITH_TIMEOUT(rig.link.LinkStatus.LinkState.load(), int(LinkPolling), 30000);
     QCOMPARE(rig.link.LinkStatus.ToolCount.load(), toolCount);
 
     rig.view.log.clear();
     rig.controller.Img_Get_Tools_DataClick();
     QCOMPARE(rig.controller.tmr_Get_KORVA_Info.interval(), 10);
-    QTRY_VERIFY_WITH_TIMEOUT(rig.view.Count("ShowToolFetchEnd") == 1, 180000);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.view.Count("ShowFetchEnd") == 1, 180000);
     QTRY_COMPARE_WITH_TIMEOUT(rig.controller.tmr_Get_KORVA_Info.interval(), 200, 30000);
-    QVERIFY(rig.view.Count("ShowToolFetchProgress") > 0);
+    QVERIFY(rig.view.Count("ShowFetchProgress") > 0);
 
     for (int n = 1; n <= toolCount; ++n)
         QCOMPARE(rig.link.ToolName(n), options.toolNames[size_t(n)]);
@@ -122,18 +120,18 @@ void LinkWithSimulatorTest::toolFetchCompletesOverLossyLink() {
 
 void LinkWithSimulatorTest::silentControllerBringsBackConnectingViewUntilItAnswers() {
     sim::SimulatorOptions options;
-    options.address = "127.0.0.78";
+    options.address = loopback::LinkWithSimulator.At(2);
     SimRig rig(options);
     QString error;
     QVERIFY2(rig.simulator.Start(&error), qPrintable(error));
-    rig.controller.StartConnection(false, LoopbackOctets(78), QString());
+    rig.controller.StartConnection(false, loopback::LinkWithSimulator.OctetsAt(2), QString());
     QTRY_COMPARE_WITH_TIMEOUT(rig.link.LinkStatus.LinkState.load(), int(LinkPolling), 30000);
 
     rig.view.log.clear();
     rig.simulator.SetSilent(true);
     // About 10.1 s without a valid datagram.
     QTRY_COMPARE_WITH_TIMEOUT(rig.link.LinkStatus.LinkState.load(), int(LinkConnecting), 60000);
-    QVERIFY(rig.view.log.contains(QStringLiteral("ShowStatusLine Connecting... 12 #64E168")));
+    QVERIFY(rig.view.log.contains(QStringLiteral("ShowConnecting")));
     QVERIFY(!rig.controller.tmr_Connection_Timeout.isActive());
 
     const int identifies = rig.simulator.RequestCount(LinkCommand::Identify);

@@ -4,6 +4,7 @@
 
 #include "ScriptedController.h"
 #include "ReceivePortHolder.h"
+#include "support/LoopbackAddresses.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -36,7 +37,7 @@ struct ReceiverRig {
             QTest::qWait(5);
         if (!link.ReceiverRunning.load())
             return false;
-        peer.SetReplyTarget("127.0.0.1", link.Network.LocalPort.load());
+        peer.SetReplyTarget(loopback::ReplyAddress, link.Network.LocalPort.load());
         return true;
     }
     // Sends a valid datagram with an unused command byte and waits until the receiver has taken it:
@@ -85,7 +86,7 @@ private Q_SLOTS:
 
 void ReceiverThreadTest::threadHasFourMiBStack() {
     LinkShared link;
-    link.Network.ControllerAddress = "127.0.0.51";
+    link.Network.ControllerAddress = loopback::ReceiverThread.At(0);
     UDP_Server_Thread_Class thread(link);
     QCOMPARE(thread.stackSize(), 4194304u);
 }
@@ -112,7 +113,7 @@ void ReceiverThreadTest::identityReplySetsGenerationAndState() {
     QFETCH(QByteArray, name);
     QFETCH(bool, isK8);
     QFETCH(int, toolCount);
-    ReceiverRig rig("127.0.0.52");
+    ReceiverRig rig(loopback::ReceiverThread.At(1));
     QVERIFY(rig.peer.Bound());
     QVERIFY(rig.WaitUntilReceiving());
     rig.link.LinkStatus.LinkState = startState;
@@ -144,7 +145,7 @@ void ReceiverThreadTest::clockAndResetAcknowledgementsMoveToPolling_data() {
 void ReceiverThreadTest::clockAndResetAcknowledgementsMoveToPolling() {
     QFETCH(int, command);
     QFETCH(int, startState);
-    ReceiverRig rig("127.0.0.53");
+    ReceiverRig rig(loopback::ReceiverThread.At(2));
     QVERIFY(rig.WaitUntilReceiving());
     rig.link.LinkStatus.LinkState = startState;
     rig.peer.Send(MakeReply(LinkCommand(command)));
@@ -153,7 +154,7 @@ void ReceiverThreadTest::clockAndResetAcknowledgementsMoveToPolling() {
 }
 
 void ReceiverThreadTest::statusReplyIsDecodedBeforeReplyFlag() {
-    ReceiverRig rig("127.0.0.54");
+    ReceiverRig rig(loopback::ReceiverThread.At(3));
     QVERIFY(rig.WaitUntilReceiving());
     rig.link.LinkStatus.LinkState = LinkPolling;
     const QByteArray longName(40, 'F'); // cut to the 33-byte field
@@ -180,15 +181,15 @@ void ReceiverThreadTest::statusReplyIsDecodedBeforeReplyFlag() {
 }
 
 void ReceiverThreadTest::replyFromAnotherAddressIsIgnoredWithoutReloadingWatchdog() {
-    ReceiverRig rig("127.0.0.55");
+    ReceiverRig rig(loopback::ReceiverThread.At(4));
     QVERIFY(rig.WaitUntilReceiving());
     rig.link.LinkStatus.LinkState = LinkConnecting;
     rig.link.LinkStatus.ConnectionWatchdog = 1234;
 
     UdpSocket stranger;
-    QVERIFY(stranger.Bind("127.0.0.56", "0"));
+    QVERIFY(stranger.Bind(loopback::ReceiverThread.At(5), "0"));
     const QByteArray identity = IdentityReply(7777, 1.0f, "Mill");
-    QCOMPARE(stranger.SendTo(Bytes(identity), int(identity.size()), "127.0.0.1",
+    QCOMPARE(stranger.SendTo(Bytes(identity), int(identity.size()), loopback::ReplyAddress,
                              rig.link.Network.LocalPort.load()),
              int(identity.size()));
     // Give a faulty receiver time to take it; a correct one never changes anything here.
@@ -203,12 +204,12 @@ void ReceiverThreadTest::replyFromAnotherAddressIsIgnoredWithoutReloadingWatchdo
 }
 
 void ReceiverThreadTest::replyFromUnexpectedSourcePortIsAccepted() {
-    ReceiverRig rig("127.0.0.57");
+    ReceiverRig rig(loopback::ReceiverThread.At(6));
     QVERIFY(rig.WaitUntilReceiving());
     UdpSocket otherPort; // the controller's address, but not its port 65535
-    QVERIFY(otherPort.Bind("127.0.0.57", "0"));
+    QVERIFY(otherPort.Bind(loopback::ReceiverThread.At(6), "0"));
     const QByteArray ack = MakeReply(LinkCommand::SetClock);
-    otherPort.SendTo(Bytes(ack), int(ack.size()), "127.0.0.1", rig.link.Network.LocalPort.load());
+    otherPort.SendTo(Bytes(ack), int(ack.size()), loopback::ReplyAddress, rig.link.Network.LocalPort.load());
     QTRY_COMPARE_WITH_TIMEOUT(rig.link.LinkStatus.LinkState.load(), int(LinkPolling), 10000);
 }
 
@@ -240,7 +241,7 @@ void ReceiverThreadTest::malformedDatagramsAreDropped_data() {
 
 void ReceiverThreadTest::malformedDatagramsAreDropped() {
     QFETCH(QByteArray, datagram);
-    ReceiverRig rig("127.0.0.58");
+    ReceiverRig rig(loopback::ReceiverThread.At(7));
     QVERIFY(rig.WaitUntilReceiving());
     rig.peer.Send(IdentityReply(5000, 1.0f, "Mill")); // leaves command 2 at position 4
     QTRY_COMPARE_WITH_TIMEOUT(rig.link.LinkStatus.LinkState.load(), int(LinkIdentified), 10000);
@@ -259,7 +260,7 @@ void ReceiverThreadTest::malformedDatagramsAreDropped() {
 }
 
 void ReceiverThreadTest::longestFittingDatagramIsAccepted() {
-    ReceiverRig rig("127.0.0.59");
+    ReceiverRig rig(loopback::ReceiverThread.At(8));
     QVERIFY(rig.WaitUntilReceiving());
     QByteArray full = IdentityReply(6000, 1.0f, "Mill").leftJustified(LinkPacket::LastPacketSize, '\x7e');
     StoreCrc(reinterpret_cast<std::uint8_t*>(full.data()), int(full.size()));
@@ -275,7 +276,7 @@ void ReceiverThreadTest::longestFittingDatagramIsAccepted() {
 }
 
 void ReceiverThreadTest::toolNameReplyOutsideFetchStoresNothing() {
-    ReceiverRig rig("127.0.0.60");
+    ReceiverRig rig(loopback::ReceiverThread.At(9));
     QVERIFY(rig.WaitUntilReceiving());
     rig.link.LinkStatus.LinkState = LinkPolling;
     rig.link.LinkStatus.ToolCount = 32;
@@ -292,7 +293,7 @@ void ReceiverThreadTest::toolNameReplyOutsideFetchStoresNothing() {
 }
 
 void ReceiverThreadTest::toolFetchChainsFromRequestedToolWhateverTheReplyCarries() {
-    ReceiverRig rig("127.0.0.51");
+    ReceiverRig rig(loopback::ReceiverThread.At(0));
     QVERIFY(rig.WaitUntilReceiving());
     rig.link.LinkStatus.ToolCount = 4;
     rig.link.LinkStatus.RequestedTool = 1;
@@ -337,7 +338,7 @@ void ReceiverThreadTest::busyPortIsSkipped() {
     UdpSocket holder;
     const int held = test::HoldFirstFreeReceivePort(holder);
     QVERIFY(held != 0);
-    ReceiverRig rig("127.0.0.52", ReceivePortRange{held, LinkPacket::LastLocalPort});
+    ReceiverRig rig(loopback::ReceiverThread.At(1), ReceivePortRange{held, LinkPacket::LastLocalPort});
     QVERIFY(rig.WaitUntilReceiving());
     QVERIFY(rig.link.Network.LocalPort.load() > held);
     QVERIFY(rig.link.Network.LocalPort.load() <= LinkPacket::LastLocalPort);
@@ -348,7 +349,7 @@ void ReceiverThreadTest::noFreePortEndsThreadAndJoinsAtOnce() {
     const int held = test::HoldFirstFreeReceivePort(holder);
     QVERIFY(held != 0);
     LinkShared link;
-    link.Network.ControllerAddress = "127.0.0.53";
+    link.Network.ControllerAddress = loopback::ReceiverThread.At(2);
     link.Network.LocalPort = 11077; // an earlier connection's port stays
     UDP_Server_Thread_Class thread(link, ReceivePortRange{held, held});
     thread.start();
@@ -364,7 +365,7 @@ void ReceiverThreadTest::noFreePortEndsThreadAndJoinsAtOnce() {
 
 void ReceiverThreadTest::stopRequestIsNoticedWithinOneReceiveTimeout() {
     LinkShared link;
-    link.Network.ControllerAddress = "127.0.0.54";
+    link.Network.ControllerAddress = loopback::ReceiverThread.At(3);
     UDP_Server_Thread_Class thread(link);
     thread.start();
     QTRY_VERIFY_WITH_TIMEOUT(link.ReceiverRunning.load(), 10000);

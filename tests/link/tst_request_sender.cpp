@@ -1,5 +1,6 @@
 // The send path: requests built in the shared buffer and sent through TxSocket under the send lock.
 #include "link/RequestSender.h"
+#include "support/LoopbackAddresses.h"
 
 #include <QTest>
 #include <atomic>
@@ -12,8 +13,8 @@ using namespace korva;
 
 namespace {
 
-// This file's own loopback address; other test programs use other ones.
-const std::string ControllerAddress = "127.0.0.25";
+// This program's own loopback address (support/LoopbackAddresses.h).
+const std::string ControllerAddress = test::loopback::RequestSender.At(0);
 
 struct FakeController {
     UdpSocket socket;

@@ -1,6 +1,7 @@
 // The POSIX UDP socket on loopback: exclusive binding, receive time-out, sender address,
 // oversize datagrams and sending from several threads at once.
 #include "link/UdpSocket.h"
+#include "support/LoopbackAddresses.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -14,9 +15,9 @@ using namespace korva;
 
 namespace {
 
-// This file's own loopback addresses; other test programs use other ones.
-const std::string ReceiverAddress = "127.0.0.21";
-const std::string SenderAddressText = "127.0.0.22";
+// This program's own loopback addresses (support/LoopbackAddresses.h).
+const std::string ReceiverAddress = test::loopback::UdpSocket.At(0);
+const std::string SenderAddressText = test::loopback::UdpSocket.At(1);
 
 // Binds a socket on the receiver address at a port the system picks.
 bool BindReceiver(UdpSocket& socket) {
@@ -92,13 +93,13 @@ void UdpSocketTest::malformedAddressOrPortIsRefused_data() {
                                << "0";
     QTest::newRow("empty address") << ""
                                    << "0";
-    QTest::newRow("port above 65535") << "127.0.0.21"
+    QTest::newRow("port above 65535") << QString::fromStdString(ReceiverAddress)
                                       << "65536";
-    QTest::newRow("negative port") << "127.0.0.21"
+    QTest::newRow("negative port") << QString::fromStdString(ReceiverAddress)
                                    << "-1";
-    QTest::newRow("port with text") << "127.0.0.21"
+    QTest::newRow("port with text") << QString::fromStdString(ReceiverAddress)
                                     << "11000x";
-    QTest::newRow("empty port") << "127.0.0.21"
+    QTest::newRow("empty port") << QString::fromStdString(ReceiverAddress)
                                 << "";
 }
 

@@ -3,6 +3,7 @@
 #include "SimTestClient.h"
 #include "sim/ControllerSimulator.h"
 #include "sim/FileSink.h"
+#include "support/LoopbackAddresses.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,6 +21,7 @@ using korva::sim::test::Reply;
 using korva::sim::test::ReplyWaitMs;
 using korva::sim::test::SilenceWaitMs;
 using korva::sim::test::SimTestClient;
+namespace loopback = korva::test::loopback;
 
 namespace {
 
@@ -109,7 +111,7 @@ class TestControllerSimulator : public QObject {
     };
 
     // Starts a simulator on `address` (any free port) and a client beside it.
-    static bool StartRig(Rig& rig, SimulatorOptions options, const char* address) {
+    static bool StartRig(Rig& rig, SimulatorOptions options, const std::string& address) {
         options.address = address;
         options.port = 0;
         rig.sim = std::make_unique<ControllerSimulator>(std::move(options));
@@ -204,7 +206,7 @@ void TestControllerSimulator::identifyReplyCarriesTheConfiguredIdentity() {
         options.softwareName = name;
     }
     Rig rig;
-    QVERIFY(StartRig(rig, options, "127.0.0.31"));
+    QVERIFY(StartRig(rig, options, loopback::ControllerSimulator.At(0)));
     const std::optional<Reply> reply = Identify(rig);
     QVERIFY(reply);
     VerifyFraming(*reply, LinkCommand::Identify, 42);
@@ -224,7 +226,7 @@ void TestControllerSimulator::identifyReplyCarriesTheConfiguredIdentity() {
 
 void TestControllerSimulator::statusReplyReflectsTheMachine() {
     Rig rig;
-    QVERIFY(StartRig(rig, {}, "127.0.0.32"));
+    QVERIFY(StartRig(rig, {}, loopback::ControllerSimulator.At(1)));
     QVERIFY(Identify(rig));
 
     std::optional<Reply> reply = AskStatus(rig);
@@ -267,7 +269,7 @@ void TestControllerSimulator::statusReplyReflectsTheMachine() {
 
 void TestControllerSimulator::clockAndResetRepliesCarryOnlyTheirCommand() {
     Rig rig;
-    QVERIFY(StartRig(rig, {}, "127.0.0.33"));
+    QVERIFY(StartRig(rig, {}, loopback::ControllerSimulator.At(2)));
     QVERIFY(Identify(rig));
 
     const ClockReading clock{14, 5, 9, 7, 3, 2024};
@@ -316,7 +318,7 @@ void TestControllerSimulator::toolNameReplyCarriesNumberAndName() {
     if (!configured.isEmpty())
         options.toolNames[tool] = configured;
     Rig rig;
-    QVERIFY(StartRig(rig, options, "127.0.0.34"));
+    QVERIFY(StartRig(rig, options, loopback::ControllerSimulator.At(3)));
     QVERIFY(Identify(rig));
     rig.client.Send([&](RequestBuffer& b) { return BuildToolName(b, tool); });
     const std::optional<Reply> reply = rig.client.ReceiveCommand(LinkCommand::ToolName);
@@ -381,7 +383,7 @@ void TestControllerSimulator::malformedDatagramsAreDroppedUnanswered_data() {
 void TestControllerSimulator::malformedDatagramsAreDroppedUnanswered() {
     QFETCH(QByteArray, datagram);
     Rig rig;
-    QVERIFY(StartRig(rig, {}, "127.0.0.35"));
+    QVERIFY(StartRig(rig, {}, loopback::ControllerSimulator.At(4)));
     QVERIFY(Identify(rig));
 
     rig.client.SendRaw(reinterpret_cast<const std::uint8_t*>(datagram.constData()),
@@ -394,7 +396,7 @@ void TestControllerSimulator::malformedDatagramsAreDroppedUnanswered() {
 }
 
 void TestControllerSimulator::repliesGoToThePortOfTheLatestIdentify() {
-    const char* address = "127.0.0.36";
+    const std::string address = loopback::ControllerSimulator.At(5);
     Rig rig;
     QVERIFY(StartRig(rig, {}, address));
     SimTestClient other;
@@ -455,7 +457,7 @@ void TestControllerSimulator::fileArrivesByteIdenticalThroughLockStepSending() {
     options.replyDelayMs = delayMs;
     options.seed = 20240307;
     Rig rig;
-    QVERIFY(StartRig(rig, options, "127.0.0.37"));
+    QVERIFY(StartRig(rig, options, loopback::ControllerSimulator.At(6)));
     std::optional<Reply> identity;
     for (int i = 0; i < 50 && !identity; ++i) {
         rig.client.Send([&](RequestBuffer& b) { return BuildIdentify(b, rig.client.Port()); });
@@ -508,7 +510,7 @@ void TestControllerSimulator::fileStartIsPlacedOrRefused() {
     SimulatorOptions options;
     options.usbFolder = usbDrive ? usbFolder : QString();
     Rig rig;
-    QVERIFY(StartRig(rig, options, "127.0.0.38"));
+    QVERIFY(StartRig(rig, options, loopback::ControllerSimulator.At(7)));
     QVERIFY(Identify(rig));
 
     const QByteArray data = RandomBytes(3000, 38);
@@ -553,7 +555,7 @@ void TestControllerSimulator::writeFailureAndCancelAreAnsweredAtTheirChunk() {
     options.writeFailAtChunk = writeFailAt;
     options.cancelAtChunk = cancelAt;
     Rig rig;
-    QVERIFY(StartRig(rig, options, "127.0.0.39"));
+    QVERIFY(StartRig(rig, options, loopback::ControllerSimulator.At(8)));
     QVERIFY(Identify(rig));
 
     const QByteArray data = RandomBytes(5 * LinkPacket::ChunkSize, 39);
@@ -580,7 +582,7 @@ void TestControllerSimulator::fallsSilentAfterTheGivenNumberOfRequests() {
     SimulatorOptions options;
     options.silenceAfterRequests = 3;
     Rig rig;
-    QVERIFY(StartRig(rig, options, "127.0.0.40"));
+    QVERIFY(StartRig(rig, options, loopback::ControllerSimulator.At(9)));
     QVERIFY(Identify(rig));  // 1
     QVERIFY(AskStatus(rig)); // 2
     QVERIFY(AskStatus(rig)); // 3
@@ -593,7 +595,7 @@ void TestControllerSimulator::fallsSilentAfterTheGivenNumberOfRequests() {
 
 void TestControllerSimulator::setSilentStopsAndResumesTheReplies() {
     Rig rig;
-    QVERIFY(StartRig(rig, {}, "127.0.0.41"));
+    QVERIFY(StartRig(rig, {}, loopback::ControllerSimulator.At(10)));
     QVERIFY(Identify(rig));
     rig.sim->SetSilent(true);
     QVERIFY(!AskStatus(rig, SilenceWaitMs));
@@ -606,7 +608,7 @@ void TestControllerSimulator::lostRequestsAreNeitherCountedNorAnswered() {
     SimulatorOptions options;
     options.requestLoss = 1.0;
     Rig rig;
-    QVERIFY(StartRig(rig, options, "127.0.0.42"));
+    QVERIFY(StartRig(rig, options, loopback::ControllerSimulator.At(11)));
     rig.client.Send([&](RequestBuffer& b) { return BuildIdentify(b, rig.client.Port()); });
     QVERIFY(!rig.client.Receive(SilenceWaitMs));
     QCOMPARE(rig.sim->RequestCount(LinkCommand::Identify), 0);
@@ -617,7 +619,7 @@ void TestControllerSimulator::lostRepliesAreCountedButNeverArrive() {
     SimulatorOptions options;
     options.replyLoss = 1.0;
     Rig rig;
-    QVERIFY(StartRig(rig, options, "127.0.0.43"));
+    QVERIFY(StartRig(rig, options, loopback::ControllerSimulator.At(12)));
     rig.client.Send([&](RequestBuffer& b) { return BuildIdentify(b, rig.client.Port()); });
     QVERIFY(!rig.client.Receive(SilenceWaitMs));
     QVERIFY(!AskStatus(rig, SilenceWaitMs));
@@ -630,7 +632,7 @@ void TestControllerSimulator::duplicatedRepliesArriveTwice() {
     SimulatorOptions options;
     options.duplicateReplies = true;
     Rig rig;
-    QVERIFY(StartRig(rig, options, "127.0.0.44"));
+    QVERIFY(StartRig(rig, options, loopback::ControllerSimulator.At(13)));
     QVERIFY(Identify(rig));
     QVERIFY(rig.client.ReceiveCommand(LinkCommand::Identify));
     const std::optional<Reply> first = AskStatus(rig);
@@ -645,7 +647,7 @@ void TestControllerSimulator::delayedRepliesLeaveNoSoonerThanTheDelay() {
     SimulatorOptions options;
     options.replyDelayMs = 400;
     Rig rig;
-    QVERIFY(StartRig(rig, options, "127.0.0.45"));
+    QVERIFY(StartRig(rig, options, loopback::ControllerSimulator.At(14)));
     QElapsedTimer clock;
     clock.start();
     QVERIFY(Identify(rig));
@@ -666,7 +668,7 @@ void TestControllerSimulator::lossPatternRepeatsWithTheSameSeed() {
         options.requestLoss = 0.5;
         options.seed = seed;
         Rig rig;
-        if (!StartRig(rig, options, "127.0.0.46"))
+        if (!StartRig(rig, options, loopback::ControllerSimulator.At(15)))
             return QByteArray();
         std::optional<Reply> identity;
         for (int i = 0; i < 40 && !identity; ++i) {
@@ -690,7 +692,7 @@ void TestControllerSimulator::jobModeRunsAJobAndCountsIt() {
     options.jobSeconds = 2;
     options.jobPauseSeconds = 60;
     Rig rig;
-    QVERIFY(StartRig(rig, options, "127.0.0.47"));
+    QVERIFY(StartRig(rig, options, loopback::ControllerSimulator.At(16)));
     QVERIFY(Identify(rig));
 
     bool sawMachining = false;
@@ -742,15 +744,17 @@ void TestControllerSimulator::startRefusesAddressesOutsideLoopback() {
 }
 
 void TestControllerSimulator::startFailsReadablyWhenThePortIsTaken() {
+    const std::string address = loopback::ControllerSimulator.At(17);
     UdpSocket holder;
-    QVERIFY(holder.Bind("127.0.0.48", "0"));
+    QVERIFY(holder.Bind(address, "0"));
     SimulatorOptions options;
-    options.address = "127.0.0.48";
+    options.address = address;
     options.port = holder.LocalPort();
     ControllerSimulator sim(options);
     QString error;
     QVERIFY(!sim.Start(&error));
-    QVERIFY2(error.contains(QStringLiteral("127.0.0.48:%1").arg(holder.LocalPort())), qPrintable(error));
+    QVERIFY2(error.contains(QStringLiteral("%1:%2").arg(QString::fromStdString(address)).arg(holder.LocalPort())),
+             qPrintable(error));
     QVERIFY(!sim.IsRunning());
 
     // Once the port is free the same simulator starts.
@@ -762,7 +766,7 @@ void TestControllerSimulator::startFailsReadablyWhenThePortIsTaken() {
 
 void TestControllerSimulator::stopsByItselfAfterTheGivenSeconds() {
     SimulatorOptions options;
-    options.address = "127.0.0.49";
+    options.address = loopback::ControllerSimulator.At(18);
     options.port = 0;
     options.stopAfterSeconds = 0.3;
     QMutex lock;
@@ -776,7 +780,8 @@ void TestControllerSimulator::stopsByItselfAfterTheGivenSeconds() {
     QTRY_VERIFY_WITH_TIMEOUT(!sim.IsRunning(), 10000);
     QMutexLocker locker(&lock);
     QVERIFY(!events.isEmpty());
-    QVERIFY2(events.constFirst().contains(QStringLiteral("127.0.0.49")), qPrintable(events.constFirst()));
+    QVERIFY2(events.constFirst().contains(QString::fromStdString(options.address)),
+             qPrintable(events.constFirst()));
     QVERIFY2(events.constLast().contains(QStringLiteral("stopped by itself")),
              qPrintable(events.constLast()));
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "look/Colours.h"
 #include "status/StatusView.h"
 
 #include <QString>
@@ -89,7 +90,7 @@ public:
     QString identity;
     QString statusText = QStringLiteral("Connecting...");
     int statusSize = 12;
-    std::uint32_t statusColour = StatusColour::Green;
+    std::uint32_t statusColour = colour::Green;
     bool statusVisible = true;
     bool blink = true;
     bool dropsAccepted = false;

@@ -1,4 +1,5 @@
-#include "status/RecordingStatusView.h"
+#include "RecordingStatusView.h"
+#include "look/Colours.h"
 #include "status/StatusPanel.h"
 
 #include <QtTest>
@@ -11,24 +12,21 @@ namespace {
 constexpr std::uint8_t Stopped = 0;
 constexpr std::uint8_t Machining = 2;
 
-// A link as the connecting ticks leave it (three caches at 255), a recording view, CurrentFile and the
-// panel over them.
+// A recording view, CurrentFile and the panel over them, as the connecting ticks leave the panel
+// (machine state, job progress and job count to be drawn again).
 struct PanelFixture {
-    PanelFixture() {
-        link.LinkStatus.ShownMachineState = 255;
-        link.LinkStatus.ShownJobProgress = 255;
-        link.LinkStatus.ShownJobCount = 255;
-    }
+    PanelFixture() { panel.RedrawAfterConnecting(); }
 
     RefreshOutcome refresh() {
         view.log.clear();
         return panel.RefreshStatus(decoded);
     }
 
-    LinkShared link;
+    const ShownStatus& shown() const { return panel.Shown(); }
+
     RecordingStatusView view;
     NC_File_To_Send_Structure currentFile;
-    StatusPanel panel{link, view, currentFile};
+    StatusPanel panel{view, currentFile};
     DecodedStatus decoded;
 };
 
@@ -56,18 +54,19 @@ private Q_SLOTS:
     void stoppedWithoutValidFileEmptiesTheFileLine();
     void fileLineHeightFollowsScreenDensity();
     void beforeAnyStatusReplyNoAlarmIsShown();
+    void connectingAndToolFetchLooks_data();
+    void connectingAndToolFetchLooks();
+    void redrawRequestsDrawTheirValuesAgain_data();
+    void redrawRequestsDrawTheirValuesAgain();
 };
 
 void TestStatusPanel::identityIsWrittenToTheView() {
     PanelFixture f;
-    {
-        std::lock_guard lock(f.link.DataLock());
-        f.link.LinkStatus.Decoded.IsK8 = true;
-        f.link.LinkStatus.Decoded.SerialNumber = 7000;
-        f.link.LinkStatus.Decoded.SoftwareName = "Mill 5-Axis";
-        f.link.LinkStatus.Decoded.CoreVersion = 3.1f;
-    }
-    f.panel.ShowIdentity();
+    f.decoded.IsK8 = true;
+    f.decoded.SerialNumber = 7000;
+    f.decoded.SoftwareName = "Mill 5-Axis";
+    f.decoded.CoreVersion = 3.1f;
+    f.panel.ShowIdentity(f.decoded);
     QCOMPARE(f.view.identity, QStringLiteral("Serial No: K8-7000\nMill 5-Axis\nCore Version: 3.10"));
     QCOMPARE(f.view.log.size(), 1);
 }
@@ -128,10 +127,10 @@ void TestStatusPanel::firstRefreshAfterConnectingDrawsEverything() {
 
     QCOMPARE(f.refresh(), RefreshOutcome::Completed);
     QCOMPARE(f.view.log, expectedLog);
-    QCOMPARE(f.link.LinkStatus.ShownMachineState, static_cast<std::uint8_t>(machineState));
-    QCOMPARE(f.link.LinkStatus.ShownJobProgress, 40);
-    QCOMPARE(f.link.LinkStatus.ShownJobCount, 3);
-    QCOMPARE(f.link.LinkStatus.ShownJobTime, 3909);
+    QCOMPARE(f.shown().ShownMachineState, static_cast<std::uint8_t>(machineState));
+    QCOMPARE(f.shown().ShownJobProgress, 40);
+    QCOMPARE(f.shown().ShownJobCount, 3);
+    QCOMPARE(f.shown().ShownJobTime, 3909);
     QVERIFY(f.view.statusVisible);
 }
 
@@ -169,10 +168,8 @@ void TestStatusPanel::jobTimeIsDrawnOnlyWhenItDiffersFromTheLastDrawn() {
     f.refresh();
     QCOMPARE(f.view.jobTime, QStringLiteral("Job Time: 0:0:59"));
 
-    // A reconnection resets three caches but not the job time: the same time is not written again.
-    f.link.LinkStatus.ShownMachineState = 255;
-    f.link.LinkStatus.ShownJobProgress = 255;
-    f.link.LinkStatus.ShownJobCount = 255;
+    // A reconnection redraws three values but not the job time: the same time is not written again.
+    f.panel.RedrawAfterConnecting();
     f.refresh();
     QVERIFY(!f.view.log.join(QLatin1Char('|')).contains(QStringLiteral("jobTime")));
 }
@@ -182,12 +179,13 @@ void TestStatusPanel::jobProgressAbove100GoesToTheRingUnchanged() {
     f.decoded.JobProgress = 150;
     f.refresh();
     QCOMPARE(f.view.ring, 150);
-    QCOMPARE(f.link.LinkStatus.ShownJobProgress, 150);
+    QCOMPARE(f.shown().ShownJobProgress, 150);
 
-    // Once drawn, 150 is not drawn again; the cache's redraw marker forces it.
+    // Once drawn, 150 is not drawn again; a redraw request (the end of a fetch) forces it.
     f.refresh();
     QVERIFY(!f.view.log.contains(QStringLiteral("ring 150")));
-    f.link.LinkStatus.ShownJobProgress = 255;
+    f.panel.RedrawStateAndRing();
+    QCOMPARE(f.shown().ShownJobProgress, 255);
     f.refresh();
     QCOMPARE(f.view.log.first(), QStringLiteral("ring 150"));
 }
@@ -218,8 +216,8 @@ void TestStatusPanel::knownAlarmShowsItsTextAndEndsTheRefresh() {
             QStringList{"status.size 11", "status.colour #F43D42", "blink 1", "status.text " + text};
         QCOMPARE(f.view.log, expected);
         QCOMPARE(f.view.statusText, text);
-        QVERIFY(!f.link.LinkStatus.ToolChangeShown);
-        QCOMPARE(f.link.LinkStatus.ShownMachineState, std::uint8_t(255));
+        QVERIFY(!f.shown().ToolChangeShown);
+        QCOMPARE(f.shown().ShownMachineState, std::uint8_t(255));
     }
 }
 
@@ -246,9 +244,9 @@ void TestStatusPanel::unknownAlarmKeepsTheCaptionAndStillShowsToolChange() {
     QCOMPARE(f.refresh(), RefreshOutcome::Completed);
     QCOMPARE(f.view.statusText, QStringLiteral("Change Tool"));
     QCOMPARE(f.view.statusSize, 16);
-    QCOMPARE(f.view.statusColour, StatusColour::Red);
+    QCOMPARE(f.view.statusColour, colour::Red);
     QVERIFY(f.view.blink);
-    QVERIFY(f.link.LinkStatus.ToolChangeShown);
+    QVERIFY(f.shown().ToolChangeShown);
 }
 
 void TestStatusPanel::clearedAlarmRedrawsMachineStateVisibleWithoutBlink() {
@@ -264,7 +262,7 @@ void TestStatusPanel::clearedAlarmRedrawsMachineStateVisibleWithoutBlink() {
     QCOMPARE(f.refresh(), RefreshOutcome::Completed);
     QCOMPARE(f.view.statusText, QStringLiteral("Machining"));
     QCOMPARE(f.view.statusSize, 18);
-    QCOMPARE(f.view.statusColour, StatusColour::Green);
+    QCOMPARE(f.view.statusColour, colour::Green);
     QVERIFY(!f.view.blink);
     QVERIFY(f.view.statusVisible);
 }
@@ -286,8 +284,8 @@ void TestStatusPanel::toolChangeAppearsAndClears() {
     f.decoded.ToolChangeRequest = false;
     f.refresh();
     QCOMPARE(f.view.log, QStringList{"blink 0"});
-    QVERIFY(!f.link.LinkStatus.ToolChangeShown);
-    QCOMPARE(f.link.LinkStatus.ShownMachineState, std::uint8_t(255));
+    QVERIFY(!f.shown().ToolChangeShown);
+    QCOMPARE(f.shown().ShownMachineState, std::uint8_t(255));
 
     f.refresh();
     QCOMPARE(f.view.statusText, QStringLiteral("Machine Stopped"));
@@ -333,7 +331,7 @@ void TestStatusPanel::machiningRefusesDropsAndShowsTheControllerFile() {
     QVERIFY(!f.view.dropsAccepted);
     QVERIFY(!f.view.sendAndDropVisible);
     QCOMPARE(f.view.fileLine, QStringLiteral("Fr\u00e4sen.tap"));
-    QCOMPARE(f.view.fileLineColour, StatusColour::Accent);
+    QCOMPARE(f.view.fileLineColour, colour::Accent);
     QCOMPARE(f.view.fileLineHeight, 20);
     QCOMPARE(f.currentFile.Name, QStringLiteral("local.nc"));
 
@@ -350,7 +348,7 @@ void TestStatusPanel::stoppedShowsTheChosenFile() {
     f.currentFile.Name = QStringLiteral("Part1.Tap");
     f.refresh();
     QCOMPARE(f.view.fileLine, QStringLiteral("Part1.Tap"));
-    QCOMPARE(f.view.fileLineColour, StatusColour::Accent);
+    QCOMPARE(f.view.fileLineColour, colour::Accent);
     QCOMPARE(f.currentFile.Name, QStringLiteral("Part1.Tap"));
 }
 
@@ -360,7 +358,7 @@ void TestStatusPanel::stoppedWithoutValidFileEmptiesTheFileLine() {
     f.currentFile.Name = QStringLiteral("Not a gcode file");
     f.refresh();
     QCOMPARE(f.view.fileLine, QString());
-    QCOMPARE(f.view.fileLineColour, StatusColour::Red);
+    QCOMPARE(f.view.fileLineColour, colour::Red);
     QVERIFY(f.currentFile.Name.isEmpty());
 }
 
@@ -372,14 +370,76 @@ void TestStatusPanel::fileLineHeightFollowsScreenDensity() {
 }
 
 void TestStatusPanel::beforeAnyStatusReplyNoAlarmIsShown() {
-    // A fresh link: nothing decoded yet. The refresh reads the shared record itself.
+    // A fresh link: nothing decoded yet; the tick hands the panel the link's data as it stands.
     PanelFixture f;
+    const LinkShared link;
     f.view.log.clear();
-    QCOMPARE(f.panel.RefreshStatus(), RefreshOutcome::Completed);
+    QCOMPARE(f.panel.RefreshStatus(link.DecodedSnapshot()), RefreshOutcome::Completed);
     QVERIFY(!f.view.log.contains(QStringLiteral("status.size 11")));
     QCOMPARE(f.view.statusText, QStringLiteral("Machine Stopped"));
     QCOMPARE(f.view.ring, 0);
     QCOMPARE(f.view.jobs, QStringLiteral("Jobs: 0"));
+}
+
+void TestStatusPanel::connectingAndToolFetchLooks_data() {
+    QTest::addColumn<bool>("fetch");
+    QTest::addColumn<QStringList>("expectedLog");
+    QTest::newRow("connecting blinks") << false
+                                       << QStringList{"status.visible 1", "status.text Connecting...",
+                                                      "status.size 12", "status.colour #64E168", "blink 1"};
+    // The fetch leaves the blink as it is and stops file drops and the send and drop pictures.
+    QTest::newRow("tool fetch") << true
+                                << QStringList{"drops 0",          "status.visible 1",
+                                               "status.text Getting Tools\nData", "status.size 12",
+                                               "status.colour #64E168", "sendAndDrop.visible 0"};
+}
+
+void TestStatusPanel::connectingAndToolFetchLooks() {
+    QFETCH(bool, fetch);
+    QFETCH(QStringList, expectedLog);
+    PanelFixture f;
+    f.refresh(); // "Machine Stopped"
+    f.view.log.clear();
+    if (fetch)
+        f.panel.ShowToolFetchStart();
+    else
+        f.panel.ShowConnecting();
+    QCOMPARE(f.view.log, expectedLog);
+    QVERIFY(f.view.statusVisible);
+}
+
+void TestStatusPanel::redrawRequestsDrawTheirValuesAgain_data() {
+    QTest::addColumn<bool>("connecting");
+    QTest::addColumn<QStringList>("redrawn");
+    QTest::newRow("after a tool fetch: state and ring")
+        << false << QStringList{"ring 40", "status.text Machining"};
+    QTest::newRow("after connecting: also the job count")
+        << true << QStringList{"ring 40", "jobs Jobs: 3", "status.text Machining"};
+}
+
+void TestStatusPanel::redrawRequestsDrawTheirValuesAgain() {
+    QFETCH(bool, connecting);
+    QFETCH(QStringList, redrawn);
+    PanelFixture f;
+    f.decoded.MachineState = Machining;
+    f.decoded.JobProgress = 40;
+    f.decoded.JobCount = 3;
+    f.decoded.JobTimeSeconds = 77;
+    f.refresh();
+    f.refresh();
+    QVERIFY(f.view.log.isEmpty());
+
+    if (connecting)
+        f.panel.RedrawAfterConnecting();
+    else
+        f.panel.RedrawStateAndRing();
+    f.refresh();
+    QStringList drawn;
+    for (const QString& line : f.view.log)
+        if (line.startsWith(QLatin1String("ring")) || line.startsWith(QLatin1String("jobs")) ||
+            line.startsWith(QLatin1String("jobTime")) || line.startsWith(QLatin1String("status.text")))
+            drawn << line;
+    QCOMPARE(drawn, redrawn); // the job time is never drawn again for the same value
 }
 
 QTEST_GUILESS_MAIN(TestStatusPanel)

@@ -1,4 +1,4 @@
-#include "app/ui/Placement.h"
+#include "app/Placement.h"
 
 #include <cmath>
 #include <cstdint>

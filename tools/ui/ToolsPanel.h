@@ -1,7 +1,12 @@
 #pragma once
 
+#include "link/ToolListDuty.h"
+#include "tools/ToolListArithmetic.h"
+
+#include <QByteArray>
 #include <QObject>
 #include <array>
+#include <functional>
 
 class QLabel;
 class QWidget;
@@ -10,33 +15,17 @@ namespace korva {
 
 class ImageButton;
 class ImageView;
-class LinkShared;
+class ProgressRing;
 
-// Arithmetic of the tool list's scroll bar (a track with a thumb of the program's own drawing).
-namespace toollist {
-
-inline constexpr int VisibleRows = 10;
-
-// Top of the thumb whose middle is to lie at y (relative to the track's top), kept two points below
-// the track's top and one point above its bottom; the bottom limit wins when both apply.
-int ThumbTop(int y, int thumbHeight, int trackTop, int trackHeight);
-
-// Index of the tool shown in the first row (0 for tool 1) for a thumb at thumbTop: the thumb's travel
-// mapped linearly onto the list, rounded half to even and kept within 0 .. toolCount - visibleRows.
-int FirstRow(int thumbTop, int thumbHeight, int trackTop, int trackHeight, int toolCount,
-             int visibleRows = VisibleRows);
-
-// Percentage of a tool fetch shown on the ring: requestedTool / toolCount * 100, rounded half to
-// even; 0 while the tool count is not known.
-int FetchPercent(int requestedTool, int toolCount);
-
-} // namespace toollist
+// The name of tool n (1 to 118) as the tool table holds it now.
+using ToolNameReader = std::function<QByteArray(int toolNumber)>;
 
 // The tools panel on the right of the main window (shown when the window is wide): ten rows of tool
 // number and tool name, the scroll track `lbl_Tools_Sliderbar_Back` lying over the thumb
 // `Img_Tools_Scrollbar`, the two thumb-height holders outside the visible area, and the Get Tools
-// and Generate Text File buttons. The rows show entries of the link's tool table.
-class ToolsPanel : public QObject {
+// and Generate Text File buttons. The rows show the tool table's names, read through the reader it is
+// given. As the tool list it draws the fetch progress on the ring, through the ring's owner.
+class ToolsPanel : public QObject, public ToolListDuty {
     Q_OBJECT
 
 public:
@@ -49,7 +38,7 @@ public:
     static constexpr int ThumbTopAtCreation = 34;
     static constexpr int ThumbHeightAtCreation = 100;
 
-    ToolsPanel(QWidget* window, LinkShared& link);
+    ToolsPanel(QWidget* window, ProgressRing& ring, ToolNameReader toolName);
 
     std::array<QLabel*, toollist::VisibleRows> lbl_Tool_No_Row;   // rows 1 to 10 at index 0 to 9
     std::array<QLabel*, toollist::VisibleRows> lbl_Tool_Name_Row; // rows 1 to 10 at index 0 to 9
@@ -67,7 +56,13 @@ public:
 
     // Takes the controller's tool count (32, 100 or 118) for the list and chooses the thumb; a count
     // that cannot fill the ten rows or exceeds the table is not taken.
-    void SetListToolCount(int toolCount);
+    void SetToolCount(int toolCount) override;
+
+    // The fetch percentage of the tool last asked for on the ring.
+    void ShowFetchProgress(int requestedTool, int toolCount) override;
+
+    // The thumb at the top and tools 1 to 10 in the rows.
+    void ShowFetchEnd() override;
 
     // The thumb picture and height for ListToolCount (the 100-point thumb for 32 tools, the 30-point
     // one otherwise); then the thumb and, above it, the track come to the front. The thumb's top and
@@ -82,7 +77,8 @@ public:
     int FirstShownTool() const { return firstShown_ + 1; }
 
 private:
-    LinkShared& link_;
+    ProgressRing& ring_;
+    ToolNameReader toolName_;
     int firstShown_ = 0;
 };
 

@@ -1,4 +1,4 @@
-#include "app/ui/OctetInput.h"
+#include "app/OctetInput.h"
 
 namespace korva {
 

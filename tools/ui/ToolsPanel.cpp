@@ -1,49 +1,17 @@
-#include "app/ui/ToolsPanel.h"
+#include "tools/ui/ToolsPanel.h"
 
 #include "app/ui/ImageButton.h"
-#include "app/ui/ImageLists.h"
 #include "app/ui/ImageView.h"
+#include "app/ui/ProgressRing.h"
 #include "app/ui/WindowLook.h"
 #include "assets/Pictures.h"
 #include "link/LinkStatus.h"
+#include "look/Colours.h"
+#include "look/TextSizes.h"
 
 #include <QLabel>
-#include <cmath>
 
 namespace korva {
-
-namespace toollist {
-
-int ThumbTop(int y, int thumbHeight, int trackTop, int trackHeight) {
-    int top = y - thumbHeight / 2 + trackTop;
-    if (top < trackTop + 2)
-        top = trackTop + 2;
-    if (top > trackTop + trackHeight - thumbHeight - 1)
-        top = trackTop + trackHeight - thumbHeight - 1;
-    return top;
-}
-
-int FirstRow(int thumbTop, int thumbHeight, int trackTop, int trackHeight, int toolCount, int visibleRows) {
-    const int travel = trackHeight - thumbHeight - 2;
-    int first = 0;
-    if (travel > 0) {
-        const double perPoint = double(toolCount - visibleRows) / double(travel);
-        first = static_cast<int>(std::nearbyint(double(thumbTop - (trackTop + 2)) * perPoint));
-    }
-    if (first < 0)
-        first = 0;
-    if (first > toolCount - visibleRows)
-        first = toolCount - visibleRows;
-    return first;
-}
-
-int FetchPercent(int requestedTool, int toolCount) {
-    if (toolCount <= 0)
-        return 0;
-    return static_cast<int>(std::nearbyint(double(requestedTool) / double(toolCount) * 100.0));
-}
-
-} // namespace toollist
 
 namespace {
 
@@ -56,31 +24,20 @@ constexpr int NameLeft = 352;
 constexpr int NameWidth = 142;
 constexpr int FirstNameWidth = 141;
 constexpr int NameHeight = 26;
-constexpr int RowTextPixels = 11;
 constexpr int ThinListTools = 32;
 
 // Where the thumb-height holders lie: right of the wide window, never seen.
 constexpr int HolderLeft = 560;
 
-ImageButton* MakeButton(QWidget* window, const char* name, const QString& caption, const char* list,
-                        QRect place) {
-    auto* button = new ImageButton(caption, window);
-    button->setObjectName(QLatin1String(name));
-    button->SetImageList(ImageListPictures(QLatin1String(list)));
-    button->SetPictureTable(ButtonPictures::Ordinary());
-    button->ShowPicture(0);
-    button->setGeometry(place);
-    return button;
-}
-
 } // namespace
 
-ToolsPanel::ToolsPanel(QWidget* window, LinkShared& link) : QObject(window), link_(link) {
+ToolsPanel::ToolsPanel(QWidget* window, ProgressRing& ring, ToolNameReader toolName)
+    : QObject(window), ring_(ring), toolName_(std::move(toolName)) {
     setObjectName(QStringLiteral("ToolsPanel"));
     for (int row = 0; row < toollist::VisibleRows; ++row) {
         auto* number = new QLabel(QString::number(row + 1), window);
         number->setObjectName(QStringLiteral("lbl_Tool_No_Row_%1").arg(row + 1));
-        look::StyleLabel(number, look::Accent, RowTextPixels);
+        look::StyleLabel(number, colour::Accent, textsize::Small);
         number->setAlignment(Qt::AlignCenter);
         number->setTextFormat(Qt::PlainText);
         number->setGeometry(NumberLeft, NumberRowTops[row], NumberWidth, NumberHeight);
@@ -88,7 +45,7 @@ ToolsPanel::ToolsPanel(QWidget* window, LinkShared& link) : QObject(window), lin
 
         auto* name = new QLabel(QStringLiteral("-"), window);
         name->setObjectName(QStringLiteral("lbl_Tool_Name_Row_%1").arg(row + 1));
-        look::StyleLabel(name, look::Text, RowTextPixels);
+        look::StyleLabel(name, colour::Text, textsize::Small);
         name->setAlignment(Qt::AlignCenter);
         name->setTextFormat(Qt::PlainText); // names come from the controller as they are
         name->setWordWrap(true);
@@ -120,14 +77,15 @@ ToolsPanel::ToolsPanel(QWidget* window, LinkShared& link) : QObject(window), lin
     lbl_Tools_Sliderbar_Back->setAccessibleName(QStringLiteral("Tool list scroll bar"));
     lbl_Tools_Sliderbar_Back->setGeometry(TrackLeft, TrackTop, TrackWidth, TrackHeight);
 
-    Img_Get_Tools_Data = MakeButton(window, "Img_Get_Tools_Data", QStringLiteral("Get Tools Data"),
-                                    "ImageList_Get_Tools_Button", QRect(277, 360, 226, 27));
-    Img_Generate_Text_File =
-        MakeButton(window, "Img_Generate_Text_File", QStringLiteral("Generate Text File"),
-                   "ImageList_Generate_Text_File_Button", QRect(277, 398, 226, 27));
+    Img_Get_Tools_Data =
+        MakeImageButton(window, "Img_Get_Tools_Data", QStringLiteral("Get Tools Data"),
+                        "ImageList_Get_Tools_Button", ButtonPictures::Ordinary(), QRect(277, 360, 226, 27));
+    Img_Generate_Text_File = MakeImageButton(window, "Img_Generate_Text_File", QStringLiteral("Generate Text File"),
+                                             "ImageList_Generate_Text_File_Button", ButtonPictures::Ordinary(),
+                                             QRect(277, 398, 226, 27));
 }
 
-void ToolsPanel::SetListToolCount(int toolCount) {
+void ToolsPanel::SetToolCount(int toolCount) {
     if (toolCount < ListVisibleRows || toolCount > MaxToolNumber)
         return;
     ListToolCount = toolCount;
@@ -155,8 +113,16 @@ void ToolsPanel::PositionToolList(int y) {
     for (int row = 0; row < toollist::VisibleRows; ++row) {
         const int tool = firstShown_ + row + 1;
         lbl_Tool_No_Row[size_t(row)]->setText(QString::number(tool));
-        lbl_Tool_Name_Row[size_t(row)]->setText(QString::fromUtf8(link_.ToolName(tool)));
+        lbl_Tool_Name_Row[size_t(row)]->setText(QString::fromUtf8(toolName_(tool)));
     }
+}
+
+void ToolsPanel::ShowFetchProgress(int requestedTool, int toolCount) {
+    ring_.ShowProgressRing(toollist::FetchPercent(requestedTool, toolCount));
+}
+
+void ToolsPanel::ShowFetchEnd() {
+    PositionToolList(0);
 }
 
 } // namespace korva

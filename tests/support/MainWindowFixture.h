@@ -1,9 +1,16 @@
 #pragma once
 
-#include "AppTestSupport.h"
 #include "app/ui/ConnectWindow.h"
+#include "app/ui/ImageButton.h"
+#include "app/ui/ImageView.h"
 #include "app/ui/MainWindow.h"
+#include "app/ui/OptimalFillLabel.h"
+#include "support/AppTestSupport.h"
+#include "tools/ui/ToolsPanel.h"
 
+#include <QLabel>
+#include <QLineEdit>
+#include <QList>
 #include <QPalette>
 #include <functional>
 #include <memory>
@@ -30,6 +37,31 @@ struct MainWindowFixture {
     std::unique_ptr<TfrmConnect> connectWindow;
     std::unique_ptr<TfrmMain> main; // destroyed first
 };
+
+// The controls of the connected view, in one list for every test. The connecting view hides all of
+// them except the file line (lbl_NC_File_Name), which tells the address it is trying.
+inline QList<QWidget*> ConnectedViewControls(TfrmMain& w) {
+    return {w.lbl_Progress_Bar_Percentage,
+            w.Img_Drop_NC_File,
+            w.lbl_NC_File_Name,
+            w.lbl_NC_File_Sent_Time,
+            w.Img_Send_File_Connect,
+            w.Img_Button_Tools,
+            w.lbl_Jobs,
+            w.Img_Button_Parts_Reset,
+            w.lbl_KORVA_Info,
+            w.Tools->Img_Get_Tools_Data,
+            w.Tools->Img_Generate_Text_File,
+            w.Edit_KORVA_Folder,
+            w.Img_Editbox_KORVA_Folder_Name};
+}
+
+// The connected view's controls that the connecting view hides.
+inline QList<QWidget*> HiddenWhileConnecting(TfrmMain& w) {
+    QList<QWidget*> controls = ConnectedViewControls(w);
+    controls.removeOne(w.lbl_NC_File_Name);
+    return controls;
+}
 
 inline QRgb TextColour(const QWidget* widget) {
     return widget->palette().color(QPalette::WindowText).rgb();

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "look/Colours.h"
+#include "look/TextSizes.h"
+
+#include <cstdint>
+
+// Texts several parts of the program show, and the looks of the status line.
+namespace korva::look {
+
+inline constexpr char WindowTitle[] = "KORVA Rivo";
+
+// The machine name caption while the settings hold no name.
+inline constexpr char DefaultMachineName[] = "KORVA";
+
+// The connecting view's file line, followed by the controller's address.
+inline constexpr char TryingToConnectPrefix[] = "Trying to connect to\nIP: ";
+
+// One look of the status line lbl_Machine_Status: its text, size in points and colour.
+struct StatusLineLook {
+    const char* text;
+    int points;
+    std::uint32_t colour;
+};
+
+inline constexpr StatusLineLook Connecting{"Connecting...", textsize::ConnectingPoints, colour::Green};
+inline constexpr StatusLineLook GettingTools{"Getting Tools\nData", textsize::GettingToolsPoints,
+                                             colour::Green};
+inline constexpr StatusLineLook Machining{"Machining", textsize::MachiningPoints, colour::Green};
+inline constexpr StatusLineLook Stopped{"Machine Stopped", textsize::StoppedPoints, colour::Text};
+inline constexpr StatusLineLook ChangeTool{"Change Tool", textsize::ChangeToolPoints, colour::Red};
+// An alarm's text comes from the alarm table.
+inline constexpr StatusLineLook Alarm{nullptr, textsize::AlarmPoints, colour::Red};
+
+} // namespace korva::look
