@@ -19,10 +19,28 @@ if [[ "$(uname -s)" == "Darwin" ]]; then
     exit 0
 fi
 
-missing=()
-for p in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
+# The packages not fully installed, from one query of the package database for all of them.
+missing_packages() {
+    local installed
+    installed=$(dpkg-query -W -f='${db:Status-Abbrev} ${Package}\n' "${packages[@]}" 2>/dev/null |
+        awk '$1 == "ii" { print $2 }')
+    local p
+    for p in "${packages[@]}"; do
+        grep -qxF -- "$p" <<<"$installed" || echo "$p"
+    done
+}
+
+# The locale tests check that a German desktop still gets "3.10" and "1:5:9".
+german_locale_present() {
+    locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'
+}
+
+mapfile -t missing < <(missing_packages)
+
+# Everything there already: nothing to do, and no package manager is started.
+if ((${#missing[@]} == 0)) && german_locale_present; then
+    exit 0
+fi
 
 sudo_cmd=()
 [[ $(id -u) -ne 0 ]] && sudo_cmd=(sudo)
@@ -33,8 +51,7 @@ if ((${#missing[@]})); then
     DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-# The locale tests check that a German desktop still gets "3.10" and "1:5:9".
-if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
+if ! german_locale_present; then
     echo "Generating the de_DE.UTF-8 locale"
     if [[ -f /etc/locale.gen ]]; then
         "${sudo_cmd[@]}" sed -i 's/^# *\(de_DE.UTF-8 UTF-8\)/\1/' /etc/locale.gen

@@ -7,7 +7,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
-scripts/install-deps.sh
+scripts/install-deps.sh # returns at once when everything is installed
 scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVA_BUILD_TESTS=OFF -DKORVA_BUILD_BENCH=OFF
 
 sim="$root/build/bin/korva-sim"

@@ -7,7 +7,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
-scripts/install-deps.sh
+scripts/install-deps.sh # returns at once when everything is installed
 
 jobs=${KORVA_JOBS:-$(nproc 2>/dev/null || echo 2)}
 ctest_args=(--output-on-failure --no-tests=error -j "$jobs")
