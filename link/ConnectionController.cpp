@@ -89,6 +89,8 @@ void ConnectionController::ShowConnectingView() {
     view_.ShowFileLine(QString::fromLatin1(ConnectionLook::TryingToConnectPrefix) + address,
                        ConnectionLook::FileLineColour);
     view_.ApplyNarrowLayout();
+    // Back to the polling pace: a fetch's 10 ms tick would send Identify 100 times a second.
+    SetTickInterval(UiTickPollingMs);
     EnableTimer(tmr_Get_KORVA_Info);
     tmr_Connection_Timeout.stop();
     view_.ShowProgressRing(100);
