@@ -350,7 +350,9 @@ void ConnectionControllerTest::watchdogExpiryDuringFetchGoesBackToThePollingTick
     QVERIFY(rig.Connect());
     QVERIFY(rig.ReachConnectedView());
     rig.link.LinkStatus.LinkState = LinkPolling;
+    const int before = rig.peer.Total();
     rig.controller.Img_Get_Tools_DataClick();
+    QVERIFY(rig.peer.WaitForTotal(before + 1, 10000)); // the ToolName request for tool 1
     QCOMPARE(rig.controller.tmr_Get_KORVA_Info.interval(), 10);
 
     rig.link.LinkStatus.ConnectionWatchdog = 0;

@@ -120,12 +120,13 @@ void LinkLateRepliesTest::lateClockAcknowledgementDuringToolFetchKeepsTheFetch()
     QTRY_VERIFY_WITH_TIMEOUT(rig.simulator.HeldReplyCount() >= 1, ConnectWaitMs);
     QCOMPARE(rig.link.LinkStatus.ToolCount.load(), 32);
 
-    // A fetch starts while the clock is still being set; it waits for tool 5.
+    // A fetch starts while the clock is still being set; it waits for tool 5. Once tool 5 has been
+    // asked for again (requests 1, 2, 3, 4, 5, 5) the reply to the first request is surely held.
     rig.controller.Img_Get_Tools_DataClick();
     QCOMPARE(rig.State(), int(LinkFetchingTools));
-    const int clockAcks = rig.simulator.HeldReplyCount();
-    QTRY_VERIFY_WITH_TIMEOUT(rig.simulator.HeldReplyCount() > clockAcks, ConnectWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.Requests(LinkCommand::ToolName) >= 6, ConnectWaitMs);
     QCOMPARE(rig.link.LinkStatus.RequestedTool.load(), 5);
+    QCOMPARE(rig.State(), int(LinkFetchingTools));
 
     // The late clock acknowledgements arrive first, then the name of tool 5.
     rig.simulator.ReleaseHeldReplies();
