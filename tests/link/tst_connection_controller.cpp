@@ -477,7 +477,7 @@ void ConnectionControllerTest::tickAfterSuccessfulTransferStartsFileSentLineAndP
 void ConnectionControllerTest::failedTransferShowsItsMessageOnce() {
     ControllerRig rig("127.0.0.74");
     QVERIFY(rig.Connect());
-    for (int code = TransferNoResponse; code <= TransferWriteFailed; ++code) {
+    for (int code = TransferNoResponse; code <= TransferLastResult; ++code) {
         rig.link.LinkStatus.LinkState = LinkPolling;
         rig.link.LinkStatus.TransferResult = code;
         rig.view.log.clear();

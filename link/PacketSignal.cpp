@@ -1,0 +1,62 @@
+#include "link/PacketSignal.h"
+
+#include <thread>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
+namespace korva {
+namespace {
+
+inline void CpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+    _mm_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield" ::: "memory");
+#else
+    std::this_thread::yield();
+#endif
+}
+
+} // namespace
+
+void PacketSignal::Notify() {
+    count_.fetch_add(1);
+    // A waiter registers before it checks its condition under the mutex; taking the mutex here
+    // means it is either before that check (and sees the new state) or already asleep (and is woken).
+    if (waiters_.load() > 0) {
+        { std::lock_guard lock(mutex_); }
+        wake_.notify_all();
+    }
+}
+
+bool PacketSignal::Wait(const std::function<bool()>& ready, Microseconds spin, Microseconds block) {
+    if (ready())
+        return true;
+    if (spin.count() > 0) {
+        using Clock = std::chrono::steady_clock;
+        const Clock::time_point end = Clock::now() + spin;
+        for (;;) {
+            for (int i = 0; i < 16; ++i) {
+                if (ready())
+                    return true;
+                CpuRelax();
+            }
+            if (Clock::now() >= end)
+                break;
+        }
+    }
+    if (block.count() <= 0)
+        return ready();
+    waiters_.fetch_add(1);
+    bool result;
+    {
+        std::unique_lock lock(mutex_);
+        result = wake_.wait_for(lock, block, ready);
+    }
+    waiters_.fetch_sub(1);
+    return result;
+}
+
+} // namespace korva
