@@ -2,24 +2,7 @@
 
 #include <thread>
 
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#endif
-
 namespace korva {
-namespace {
-
-inline void CpuRelax() {
-#if defined(__x86_64__) || defined(__i386__)
-    _mm_pause();
-#elif defined(__aarch64__)
-    asm volatile("yield" ::: "memory");
-#else
-    std::this_thread::yield();
-#endif
-}
-
-} // namespace
 
 void PacketSignal::Notify() {
     count_.fetch_add(1);
@@ -37,14 +20,13 @@ bool PacketSignal::Wait(const std::function<bool()>& ready, Microseconds spin, M
     if (spin.count() > 0) {
         using Clock = std::chrono::steady_clock;
         const Clock::time_point end = Clock::now() + spin;
-        for (;;) {
-            for (int i = 0; i < 16; ++i) {
-                if (ready())
-                    return true;
-                CpuRelax();
-            }
-            if (Clock::now() >= end)
-                break;
+        // Polling gives the processor away between looks: on a busy machine the receiver thread
+        // (or whoever else is runnable) gets it at once, instead of waiting for the poller's time
+        // slice to end.
+        while (Clock::now() < end) {
+            if (ready())
+                return true;
+            std::this_thread::yield();
         }
     }
     if (block.count() <= 0)

@@ -24,8 +24,9 @@ public:
     void Notify();
 
     // One pass of a wait: returns as soon as `ready()` is true, or after at most `spin` of polling
-    // plus `block` of sleeping without it. With a zero `spin` nothing is polled in a loop: the
-    // thread sleeps until a Notify() or until `block` has passed. Returns ready()'s last value.
+    // (yielding the processor between looks) plus `block` of sleeping without it. With a zero
+    // `spin` nothing is polled in a loop: the thread sleeps until a Notify() or until `block` has
+    // passed. Returns ready()'s last value.
     bool Wait(const std::function<bool()>& ready, Microseconds spin, Microseconds block);
 
     // Notifications so far (for tests and diagnostics).

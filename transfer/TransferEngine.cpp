@@ -138,9 +138,13 @@ std::int32_t Send_NC_File_Thread_Class::SendFile(SourceFile& file) {
         const std::int32_t chunk = n;
         ++n;
         covered += length;
+        int sendings = 0;
+        std::chrono::steady_clock::time_point firstSent;
         auto sendChunk = [&] {
             link_.Sender.Send(
                 [&](RequestBuffer& buffer) { return BuildFileData(buffer, chunk, data.data(), length); });
+            if (++sendings == 1)
+                firstSent = std::chrono::steady_clock::now();
             NoteSent();
         };
 
@@ -182,6 +186,9 @@ std::int32_t Send_NC_File_Thread_Class::SendFile(SourceFile& file) {
             // The controller still waits for this chunk: at once again, with a fresh timer.
             if (ReadInt32(reply.data(), LinkPacket::FileDataHeld) < n)
                 continue;
+            if (sendings == 1)
+                spinBudget_.NoteRoundTrip(std::chrono::duration_cast<std::chrono::microseconds>(
+                    std::chrono::steady_clock::now() - firstSent));
             break;
         }
         progress.SentBytes.store(static_cast<std::int32_t>(covered));
@@ -242,7 +249,7 @@ void Send_NC_File_Thread_Class::Finish(SourceFile& file) {
 }
 
 void Send_NC_File_Thread_Class::NoteSent() {
-    spinUntil_ = std::chrono::steady_clock::now() + TransferTiming::SpinAfterSend;
+    spinUntil_ = std::chrono::steady_clock::now() + spinBudget_.Window();
 }
 
 void Send_NC_File_Thread_Class::WaitPass(const std::atomic<bool>& flag) {

@@ -3,6 +3,7 @@
 #include "link/LinkStatus.h"
 #include "link/MonotonicClock.h"
 #include "transfer/CurrentFile.h"
+#include "transfer/ReplySpinBudget.h"
 #include "transfer/TransferProgress.h"
 
 #include <QByteArray>
@@ -43,10 +44,9 @@ struct TransferTiming {
     static constexpr std::int64_t FileStartReplyMs = 5000; // longest wait for the FileStart reply
     static constexpr std::int64_t ResendAfterMs = 100; // a silent chunk is sent again after more than this
     static constexpr std::int64_t GiveUpMs = 15000;    // a chunk without a FileData reply this long fails
-    // One pass of a wait: polls for at most SpinAfterSend right after a request has left (a reply on
-    // a local network comes within that time), then sleeps until the receiver signals a datagram, at
-    // most PassBlock. Nothing polls while no request waits for its reply.
-    static constexpr std::chrono::microseconds SpinAfterSend{200};
+    // One pass of a wait: right after a request has left it polls for a short time (ReplySpinBudget,
+    // at most 400 us: a reply on a local network comes within it), otherwise it sleeps until the
+    // receiver signals a datagram, at most PassBlock. Nothing polls while no request waits.
     static constexpr std::chrono::microseconds PassBlock{1000};
 };
 
@@ -98,6 +98,7 @@ private:
 
     std::atomic<bool> stop_{false};
     std::atomic<bool> ended_{false};
+    ReplySpinBudget spinBudget_;
     std::chrono::steady_clock::time_point spinUntil_{};
     // Set as the very last step of run(): read after the join, it orders everything run() did before
     // the owner goes on, also for ThreadSanitizer, which cannot see QThread::wait().
