@@ -14,6 +14,7 @@ class ReplySpinBudget {
 public:
     using Microseconds = std::chrono::microseconds;
     static constexpr Microseconds Initial{200}; // before the first round trip is known
+    static constexpr Microseconds Floor{100}; // a busy machine delays even a loopback reply now and then
     static constexpr Microseconds Cap{400};
 
     Microseconds Window() const {
@@ -21,7 +22,7 @@ public:
             return Initial;
         if (estimateUs_ > static_cast<double>(Cap.count()))
             return Microseconds(0);
-        const double window = estimateUs_ * 1.5 + 20.0;
+        const double window = std::max(estimateUs_ * 1.5 + 20.0, static_cast<double>(Floor.count()));
         return Microseconds(static_cast<long long>(std::min(window, static_cast<double>(Cap.count()))));
     }
 

@@ -18,7 +18,8 @@ private Q_SLOTS:
 void ReplySpinBudgetTest::windowFollowsTheRoundTrip_data() {
     QTest::addColumn<int>("roundTripUs");
     QTest::addColumn<int>("windowUs");
-    QTest::newRow("loopback") << 30 << 65;
+    QTest::newRow("loopback: the floor") << 30 << 100;
+    QTest::newRow("fast local network") << 80 << 140;
     QTest::newRow("wired network") << 250 << 395;
     QTest::newRow("wired network with a slow controller") << 300 << 400; // capped
     QTest::newRow("just within the cap") << 400 << 400;
@@ -45,7 +46,7 @@ void ReplySpinBudgetTest::aFasterLinkBringsPollingBack() {
     for (int i = 0; i < 60; ++i)
         budget.NoteRoundTrip(us(40));
     QVERIFY(budget.Window().count() > 0);
-    QVERIFY(budget.Window().count() < 120);
+    QCOMPARE(budget.Window(), ReplySpinBudget::Floor);
 }
 
 QTEST_GUILESS_MAIN(ReplySpinBudgetTest)
