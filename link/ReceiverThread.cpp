@@ -120,6 +120,7 @@ void UDP_Server_Thread_Class::HandleDatagram(const std::uint8_t* datagram, int l
     // The decoded fields and the state change are in place before these two.
     link_.ReplyFlag.store(true);
     status.ConnectionWatchdog.store(WatchdogReloadMs);
+    link_.PacketArrived.Notify();
 
     // Tool-fetch chaining: only during a fetch. The next number asked for is always RequestedTool + 1,
     // whatever number the reply carried, so a duplicate or stray reply also moves the fetch on.

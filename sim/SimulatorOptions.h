@@ -39,6 +39,11 @@ struct SimulatorOptions {
     int writeFailAtChunk = -1;     // FileData status 1 (write failure) when this chunk is due
     int cancelAtChunk = -1; // FileData status 2 "USER" (cancelled on the controller) when this chunk is due
     int replyDelayMs = 0;   // every reply leaves this long after its request arrived
+    int replyDelayUs = 0;   // added to replyDelayMs: delays below a millisecond (a wired network's round trip)
+    bool lossOnlyFileData = false; // the two losses hit only FileData requests and their replies
+    int fileStartResult = -1;      // 0 to 255: every FileStart is answered with this result, no file started
+    bool ignoreFileStart = false;  // FileStart requests are never answered
+    bool statusBeforeFileStartReply = false; // a Status reply goes out at once, before every FileStart reply
     double stopAfterSeconds = 0; // the simulator stops by itself after this long; 0: runs until stopped
 };
 
