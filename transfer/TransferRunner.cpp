@@ -9,7 +9,8 @@ TransferRunner::TransferRunner(LinkShared& link, TransferShared& shared, StatusD
     : QObject(parent), link_(link), shared_(shared), status_(status), clock_(clock) {}
 
 TransferRunner::~TransferRunner() {
-    StopAndWait();
+    // Joined, but nothing is delivered any more: whoever listens may be going away too.
+    StopAndJoin();
 }
 
 bool TransferRunner::Start(TransferJob job) {
@@ -37,10 +38,16 @@ bool TransferRunner::Start(TransferJob job) {
 void TransferRunner::StopAndWait() {
     if (!engine_)
         return;
+    StopAndJoin();
+    DeliverPending();
+}
+
+void TransferRunner::StopAndJoin() {
+    if (!engine_)
+        return;
     engine_->RequestStop();
     engine_->wait();
     engine_.reset(); // its destructor reads the end-of-run flag after the join
-    DeliverPending();
 }
 
 bool TransferRunner::IsRunning() const {

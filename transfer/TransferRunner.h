@@ -26,7 +26,7 @@ class TransferRunner : public QObject {
 public:
     TransferRunner(LinkShared& link, TransferShared& shared, StatusDuty& status,
                    const MonotonicClock& clock = SteadyClock(), QObject* parent = nullptr);
-    ~TransferRunner() override; // stops and joins a running engine
+    ~TransferRunner() override; // stops and joins a running engine; delivers nothing more
 
     TransferRunner(const TransferRunner&) = delete;
     TransferRunner& operator=(const TransferRunner&) = delete;
@@ -38,8 +38,8 @@ public:
     bool Start(TransferJob job);
 
     // Disconnect and the main window's destruction: asks a running engine to stop and waits until it
-    // has ended (within about a millisecond; the result is a stop, TransferResult 0). Returns at once
-    // when no engine runs.
+    // has ended (within about a millisecond; the result is a stop, TransferResult 0), then delivers
+    // what it handed over. Returns at once when no engine runs.
     void StopAndWait();
 
     // An engine has been started and has not yet run its Finish steps.
@@ -58,6 +58,7 @@ Q_SIGNALS:
 
 private:
     void Post(std::optional<QString> text, bool redraw);
+    void StopAndJoin();
     void ReleaseEndedEngine();
 
     LinkShared& link_;

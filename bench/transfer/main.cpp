@@ -6,7 +6,7 @@
 // Prints each run, the medians, the engine's speed as a ratio of the lock-step limit of the same
 // process run (goals: 0.75 answering at once, 0.9 at 200 us), and the CPU time per MB.
 //
-//   bench_transfer [runs per kind (default 5)] [payload MiB (default 10)]
+//   bench_transfer [runs per kind (default 9)] [payload MiB (default 10)]
 
 #include "bench/common/BenchSupport.h"
 #include "bench/common/LockStep.h"
@@ -219,7 +219,7 @@ bool RunSetting(const Setting& setting, int runs, const QByteArray& payload, con
 } // namespace
 
 int main(int argc, char** argv) {
-    const int runs = argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : 5;
+    const int runs = argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : 9;
     const int mebibytes = argc > 2 ? std::max(1, QByteArray(argv[2]).toInt()) : 10;
 
     QTemporaryDir files;

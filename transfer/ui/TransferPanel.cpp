@@ -32,9 +32,9 @@ TransferPanel::TransferPanel(const Controls& controls, LinkShared& link, NC_File
     connect(runner_.get(), &TransferRunner::FileLineText, display_.get(), &TransferDisplay::ShowEngineText);
 }
 
-TransferPanel::~TransferPanel() {
-    StopAndWait();
-}
+// The runner, released last, joins a running engine without delivering anything more: the window
+// around this panel is going away. (The window's destruction step has stopped it already.)
+TransferPanel::~TransferPanel() = default;
 
 TransferDisplayDuty& TransferPanel::Duty() {
     return *display_;
