@@ -122,7 +122,7 @@ void ConnectionController::UiTick() {
     }
 
     // A transfer has failed: show its message once.
-    for (std::int32_t code = TransferNoResponse; code <= TransferWriteFailed; ++code) {
+    for (std::int32_t code = TransferNoResponse; code <= TransferLastResult; ++code) {
         std::int32_t expected = code;
         if (status.TransferResult.compare_exchange_strong(expected, TransferNone))
             duties_.transfer.ShowFailure(code);

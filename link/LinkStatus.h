@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link/LinkPacket.h"
+#include "link/PacketSignal.h"
 #include "link/RequestSender.h"
 
 #include <QByteArray>
@@ -35,6 +36,12 @@ enum TransferResultValue : std::int32_t {
     TransferStartFailed = 3,
     TransferCanceledOnController = 4,
     TransferWriteFailed = 5,
+    // The file itself: each reported with the file's name.
+    TransferFileUnreadable = 6, // not found, not readable, a folder, or a read failed
+    TransferFileChanged = 7,    // shorter than announced, or changed or replaced while it was sent
+    TransferFileTooLarge = 8,   // 2 GiB or more: the size travels as a signed 32-bit count
+    TransferNamesTooLong = 9,   // folder and file name do not fit the FileStart request
+    TransferLastResult = TransferNamesTooLong,
 };
 
 inline constexpr int WatchdogReloadMs = 10000;
@@ -96,6 +103,10 @@ public:
     std::atomic<bool> ReplyFlag{false};
     std::atomic<bool> AnyPacketFlag{false};
     std::atomic<bool> ReceiverRunning{false};
+
+    // Notified by the receiver thread after every valid datagram (after ReplyFlag), so that a
+    // thread waiting for a reply wakes at once.
+    PacketSignal PacketArrived;
 
     // The data lock guards LastPacket, ToolTable and LinkStatus.Decoded.
     std::mutex& DataLock() const { return dataLock_; }

@@ -139,6 +139,7 @@ void UDP_Server_Thread_Class::HandleDatagram(const std::uint8_t* datagram, int l
     // The decoded fields and the state change are in place before these two.
     link_.ReplyFlag.store(true);
     status.ConnectionWatchdog.store(WatchdogReloadMs);
+    link_.PacketArrived.Notify();
 
     // Tool-fetch chaining: only during a fetch. Every name is stored, but only the reply for the
     // tool last asked for moves the fetch on and restarts the resend clock: a duplicate, or a reply

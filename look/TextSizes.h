@@ -20,6 +20,7 @@ inline constexpr int ConnectingPoints = 12;
 inline constexpr int GettingToolsPoints = 12;
 inline constexpr int MachiningPoints = 18;
 inline constexpr int StoppedPoints = 12;
+inline constexpr int SendingFilePoints = 12;
 inline constexpr int AlarmPoints = 11;
 inline constexpr int ChangeToolPoints = 16;
 

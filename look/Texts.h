@@ -28,6 +28,7 @@ inline constexpr StatusLineLook GettingTools{"Getting Tools\nData", textsize::Ge
                                              colour::Green};
 inline constexpr StatusLineLook Machining{"Machining", textsize::MachiningPoints, colour::Green};
 inline constexpr StatusLineLook Stopped{"Machine Stopped", textsize::StoppedPoints, colour::Text};
+inline constexpr StatusLineLook SendingFile{"Sending File...", textsize::SendingFilePoints, colour::Green};
 inline constexpr StatusLineLook ChangeTool{"Change Tool", textsize::ChangeToolPoints, colour::Red};
 // An alarm's text comes from the alarm table.
 inline constexpr StatusLineLook Alarm{nullptr, textsize::AlarmPoints, colour::Red};

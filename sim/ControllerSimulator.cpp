@@ -10,6 +10,10 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <system_error>
+#include <thread>
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
 
 namespace korva::sim {
 namespace {
@@ -56,11 +60,19 @@ QString FaultText(const SimulatorOptions& o) {
         faults << QStringLiteral("write failure at chunk %1").arg(N(o.writeFailAtChunk));
     if (o.cancelAtChunk >= 0)
         faults << QStringLiteral("cancel at chunk %1").arg(N(o.cancelAtChunk));
-    if (o.replyDelayMs > 0)
-        faults << QStringLiteral("replies delayed %1 ms").arg(N(o.replyDelayMs));
+    if (o.replyDelayMs > 0 || o.replyDelayUs > 0)
+        faults << QStringLiteral("replies delayed %1 us").arg(N(std::int64_t(o.replyDelayMs) * 1000 + o.replyDelayUs));
     if (o.lateToolReplyEvery > 0)
         faults << QStringLiteral("late tool name replies for tool numbers divisible by %1")
                       .arg(N(o.lateToolReplyEvery));
+    if (o.lossOnlyFileData && (o.requestLoss > 0 || o.replyLoss > 0))
+        faults << QStringLiteral("losses only on FileData");
+    if (o.fileStartResult >= 0)
+        faults << QStringLiteral("FileStart answered %1").arg(N(o.fileStartResult));
+    if (o.ignoreFileStart)
+        faults << QStringLiteral("FileStart not answered");
+    if (o.statusBeforeFileStartReply)
+        faults << QStringLiteral("a Status reply before every FileStart reply");
     return faults.join(QStringLiteral(", "));
 }
 
@@ -175,6 +187,10 @@ void ControllerSimulator::Run() {
         deadline = started + std::chrono::duration_cast<Clock::duration>(
                                  std::chrono::duration<double>(options_.stopAfterSeconds));
 
+#ifdef __linux__
+    // Replies delayed by a fraction of a millisecond leave on time, not up to 50 us late.
+    ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+#endif
     std::array<std::uint8_t, 2048> buffer{};
     QString ending = QStringLiteral("stopped");
     while (!stopRequested_) {
@@ -186,6 +202,11 @@ void ControllerSimulator::Run() {
         TakeReleasedReplies(now);
         SendDueReplies(now);
         AdvanceJob(now);
+        // A reply due within the next millisecond: waiting for a datagram would send it late.
+        if (!pending_.empty() && pending_.front().due - now < std::chrono::milliseconds(1)) {
+            std::this_thread::sleep_until(pending_.front().due);
+            continue;
+        }
 
         int wait = MillisecondsToNextReply(now, 50);
         if (deadline) {
@@ -227,7 +248,8 @@ void ControllerSimulator::HandleDatagram(const std::uint8_t* d, int length, cons
     }
     const DecodedRequest& request = *decoding.request;
     const auto command = static_cast<std::uint8_t>(request.command);
-    if (Happens(options_.requestLoss)) {
+    const bool lossApplies = !options_.lossOnlyFileData || request.command == LinkCommand::FileData;
+    if (lossApplies && Happens(options_.requestLoss)) {
         Emit(QStringLiteral("%1 request from %2 lost on its way in (simulated)")
                  .arg(CommandName(command), from));
         return;
@@ -257,13 +279,13 @@ void ControllerSimulator::HandleDatagram(const std::uint8_t* d, int length, cons
         }
         return;
     }
-    if (Happens(options_.replyLoss)) {
+    if (lossApplies && Happens(options_.replyLoss)) {
         Emit(QStringLiteral("%1 reply to %2 lost on its way out (simulated)")
                  .arg(CommandName(command), Endpoint(sender, port)));
         return;
     }
-    const Clock::time_point due =
-        Clock::now() + std::chrono::milliseconds(std::max(0, options_.replyDelayMs));
+    const Clock::time_point due = Clock::now() + std::chrono::milliseconds(std::max(0, options_.replyDelayMs)) +
+                                  std::chrono::microseconds(std::max(0, options_.replyDelayUs));
     {
         std::lock_guard lock(holdMutex_);
         if (Holds(request)) {
@@ -283,6 +305,10 @@ void ControllerSimulator::HandleDatagram(const std::uint8_t* d, int length, cons
         }
         pending_.push_back({due, *late, sender, port});
         late.reset();
+    }
+    if (request.command == LinkCommand::FileStart && options_.statusBeforeFileStartReply) {
+        std::lock_guard lock(mutex_);
+        pending_.push_back({Clock::now(), EncodeStatusReply(status_), sender, port}); // leaves at once
     }
     pending_.push_back({due, *reply, sender, port});
     if (options_.duplicateReplies)
@@ -341,6 +367,15 @@ std::optional<QByteArray> ControllerSimulator::Answer(const DecodedRequest& requ
         return EncodeToolNameReply(request.toolNumber, name);
     }
     case LinkCommand::FileStart: {
+        if (options_.ignoreFileStart) {
+            Emit(QStringLiteral("FileStart for %1 not answered (simulated)").arg(Quoted(request.fileName)));
+            return std::nullopt;
+        }
+        if (options_.fileStartResult >= 0) {
+            const auto result = static_cast<std::uint8_t>(options_.fileStartResult);
+            Emit(QStringLiteral("FileStart for %1 answered %2 (simulated)").arg(Quoted(request.fileName), N(result)));
+            return EncodeFileStartReply(result);
+        }
         const FileSink::StartOutcome out =
             sink_->Start(request.fileSize, request.folderName, request.fileName);
         NoteFileOutcome(out.events, out.completedPath);

@@ -43,6 +43,11 @@ struct SimulatorOptions {
     // the same request comes again, and then leaves just before the reply to the repeat: a reply
     // slower than the program's resend. 0: off.
     int lateToolReplyEvery = 0;
+    int replyDelayUs = 0;   // added to replyDelayMs: delays below a millisecond (a wired network's round trip)
+    bool lossOnlyFileData = false; // the two losses hit only FileData requests and their replies
+    int fileStartResult = -1;      // 0 to 255: every FileStart is answered with this result, no file started
+    bool ignoreFileStart = false;  // FileStart requests are never answered
+    bool statusBeforeFileStartReply = false; // a Status reply goes out at once, before every FileStart reply
     double stopAfterSeconds = 0; // the simulator stops by itself after this long; 0: runs until stopped
 };
 

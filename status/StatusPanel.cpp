@@ -1,7 +1,7 @@
 #include "status/StatusPanel.h"
 
 #include "look/Texts.h"
-#include "status/FileLineHeight.h"
+#include "transfer/FileLineHeight.h"
 #include "status/StatusTexts.h"
 
 namespace korva {

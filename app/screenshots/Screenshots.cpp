@@ -1,8 +1,9 @@
 // korva_screenshots <folder>: pictures of the program's windows, for people to look at.
 //
 // Writes splash.png, connect.png, main_connecting.png, main_running_job.png, main_alarm.png,
-// main_tools.png and message.png. The main window talks to a simulated controller on 127.0.0.98
-// inside this process (nothing else is ever addressed). Runs on any platform plugin; use
+// main_tools.png, message.png, main_sending.png, main_file_sent.png and message_no_usb.png. The main
+// window talks to a simulated controller on 127.0.0.98 inside this process (nothing else is ever
+// addressed). Runs on any platform plugin; use
 // QT_QPA_PLATFORM=offscreen without a display and QT_SCALE_FACTOR=2 for pictures at twice the size.
 
 #include "app/SettingsRecord.h"
@@ -17,16 +18,22 @@
 #include "link/LinkStatus.h"
 #include "sim/ControllerSimulator.h"
 #include "tools/ui/ToolsPanel.h"
+#include "transfer/TransferProgress.h"
+#include "transfer/ui/TransferPanel.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QThread>
+#include <QTimer>
+#include <QUrl>
 #include <functional>
+#include <memory>
 
 using namespace korva;
 
@@ -65,6 +72,14 @@ void Settle(int ms) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         QThread::msleep(5);
     }
+}
+
+// A G-code program of about `bytes` bytes: a zig-zag facing pass, line after line.
+QByteArray FacingProgram(qsizetype bytes) {
+    QByteArray text = "(facing pass)\nG21 G90 G17 G94\nS6000 M3\nG0 Z5\nG1 Z-0.5 F200\n";
+    for (int row = 0; text.size() < bytes; ++row)
+        text += "G1 X" + QByteArray(row % 2 ? "-8" : "108") + " F1200\nG1 Y" + QByteArray::number(row % 80) + "\n";
+    return text + "M5\nM30\n";
 }
 
 // A blinking status line may be off at the moment of the picture; show it for the picture.
@@ -122,7 +137,8 @@ int main(int argc, char** argv) {
     options.serialNumber = 7000;
     options.coreVersion = 3.1f;
     options.softwareName = "Mill 5-Axis";
-    sim::ControllerSimulator controller(options);
+    auto simulator = std::make_unique<sim::ControllerSimulator>(options);
+    sim::ControllerSimulator& controller = *simulator;
     QString error;
     if (!controller.Start(&error)) {
         QTextStream(stderr) << error << Qt::endl;
@@ -168,5 +184,64 @@ int main(int argc, char** argv) {
     message.ShowMessage(QStringLiteral("Settings data file not found.\nResetting to defaults"));
     Settle(100);
     ok &= Save(&message, folder, QStringLiteral("message.png"));
+    message.Img_Button_OKClick();
+    mainWindow.Img_Button_ToolsClick(); // the tools panel closed again
+
+    // Sending a file: the same controller with a USB drive, answering each request 8 ms late, as
+    // over a slow wireless link, so that the picture catches the ring part-way.
+    QTemporaryDir usb;
+    QTemporaryDir files;
+    const QString gcode = files.filePath(QStringLiteral("bracket_left_v2.nc"));
+    {
+        QFile file(gcode);
+        ok &= file.open(QIODevice::WriteOnly) && file.write(FacingProgram(2 * 1024 * 1024)) > 0;
+    }
+    const auto restart = [&](const QString& usbFolder, int replyDelayMs) {
+        simulator.reset();
+        options.usbFolder = usbFolder;
+        options.replyDelayMs = replyDelayMs;
+        simulator = std::make_unique<sim::ControllerSimulator>(options);
+        if (!simulator->Start(&error)) {
+            QTextStream(stderr) << error << Qt::endl;
+            return false;
+        }
+        simulator->SetJobCount(42);
+        simulator->SetJobTimeSeconds(12 * 3600 + 31 * 60 + 7);
+        simulator->SetControllerFileName("bracket_left_v2.nc");
+        simulator->SetJobProgress(100);
+        // Connect again: a controller answers only once the program has identified itself to it.
+        mainWindow.StartConnection();
+        return WaitFor(
+            [&] {
+                return mainWindow.Link().LinkStatus.LinkState.load() == LinkPolling &&
+                       mainWindow.lbl_Machine_Status->text() == QStringLiteral("Machine Stopped");
+            },
+            "the controller to answer again");
+    };
+    if (!restart(usb.path(), 8))
+        return 1;
+    mainWindow.FormDropFiles({QUrl::fromLocalFile(gcode)});
+    mainWindow.Transfer->Img_Send_File_ConnectClick();
+    const TransferProgress_Structure& progress = mainWindow.Transfer->Shared().TransferProgress;
+    ok &= WaitFor(
+        [&] {
+            return progress.Percent.load() >= 37 &&
+                   mainWindow.lbl_NC_File_Sent_Time->text().startsWith(QStringLiteral("Estimated"));
+        },
+        "the transfer part-way");
+    ok &= SaveMain(mainWindow, folder, QStringLiteral("main_sending.png"));
+
+    ok &= WaitFor([&] { return mainWindow.tmr_File_Sent_Time->isActive(); }, "the end of the transfer");
+    ok &= WaitFor([&] { return mainWindow.lbl_NC_File_Sent_Time->text().startsWith(QStringLiteral("File sent 3")); },
+                  "the file sent line");
+    ok &= SaveMain(mainWindow, folder, QStringLiteral("main_file_sent.png"));
+
+    // No USB drive in the controller: the transfer ends with its message.
+    if (!restart(QString(), 0))
+        return 1;
+    mainWindow.Transfer->Img_Send_File_ConnectClick();
+    ok &= WaitFor([&] { return message.isVisible(); }, "the failure message");
+    Settle(100);
+    ok &= Save(&message, folder, QStringLiteral("message_no_usb.png"));
     return ok ? 0 : 1;
 }

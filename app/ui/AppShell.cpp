@@ -7,6 +7,7 @@
 #include "app/ui/MessageWindow.h"
 #include "app/ui/OptimalFillLabel.h"
 #include "app/ui/SplashWindow.h"
+#include "transfer/ui/TransferPanel.h"
 
 #include <QApplication>
 
@@ -33,10 +34,13 @@ void AppShell::Create() {
     connect_->SetMainWindow(main_);
     splash_->SetHandOverWindows(main_, connect_);
     message_ = new TfrmMessage(settings_->LoadStatus(), main_);
+    // A folder dropped on the message window maps it.
+    QObject::connect(message_, &TfrmMessage::FilesDropped, main_->Transfer, &TransferPanel::frmMessageFormDropFiles);
 }
 
 void AppShell::Start() {
     splash_->show();
+    splash_->StartHandOver();
     // The message window, when the settings notice is up, stays in front of the splash.
     if (message_->isVisible())
         message_->raise();

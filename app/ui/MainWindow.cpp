@@ -23,7 +23,7 @@
 #include "status/StatusPanel.h"
 #include "status/ui/StatusPanelView.h"
 #include "tools/ui/ToolsPanel.h"
-#include "transfer/ui/TransferDisplay.h"
+#include "transfer/ui/TransferPanel.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -47,7 +47,6 @@ constexpr int ToolsClosedHover = 1;
 constexpr int ToolsOpenNormal = 3;
 
 constexpr int BlinkMs = 500;
-constexpr int FileSentTickMs = 1000;
 
 } // namespace
 
@@ -62,8 +61,9 @@ TfrmMain::TfrmMain(SettingsStore& settings, TfrmConnect& connectWindow, QWidget*
 
     CreateControls();
     CreateDutyOwners();
-    controller_ =
-        std::make_unique<ConnectionController>(*link_, TickDuties{*this, *statusPanel_, *Tools, *Transfer});
+    controller_ = std::make_unique<ConnectionController>(*link_,
+                                                         TickDuties{*this, *statusPanel_, *Tools, Transfer->Duty()});
+    controller_->SetTransferStopper([transfer = Transfer] { transfer->StopAndWait(); });
     ConnectHandlers();
     CreationStep();
 }
@@ -153,16 +153,15 @@ void TfrmMain::CreateControls() {
     tmr_Messgae_Blink = new QTimer(this);
     tmr_Messgae_Blink->setObjectName(QStringLiteral("tmr_Messgae_Blink"));
     tmr_Messgae_Blink->setInterval(BlinkMs);
-    tmr_File_Sent_Time = new QTimer(this);
-    tmr_File_Sent_Time->setObjectName(QStringLiteral("tmr_File_Sent_Time"));
-    tmr_File_Sent_Time->setInterval(FileSentTickMs);
 }
 
 void TfrmMain::CreateDutyOwners() {
     Status = new StatusPanelView({this, lbl_Machine_Status, tmr_Messgae_Blink, lbl_Jobs, lbl_KORVA_Info,
                                   Img_Send_File_Connect, Img_Drop_NC_File, Ring, FileNameLine, SentTime});
     statusPanel_ = std::make_unique<StatusPanel>(*Status, CurrentFile);
-    Transfer = new TransferDisplay(*SentTime, *tmr_File_Sent_Time, this);
+    Transfer = new TransferPanel({this, lbl_Machine_Status, tmr_Messgae_Blink, Ring, FileNameLine, SentTime},
+                                 *link_, CurrentFile, settings_, *statusPanel_);
+    tmr_File_Sent_Time = Transfer->tmr_File_Sent_Time;
 }
 
 void TfrmMain::ConnectHandlers() {
@@ -173,6 +172,9 @@ void TfrmMain::ConnectHandlers() {
     connect(Tools->Img_Get_Tools_Data, &ImageButton::Clicked, this, &TfrmMain::Img_Get_Tools_DataClick);
     connect(Img_Button_Tools, &ImageButton::Clicked, this, &TfrmMain::Img_Button_ToolsClick);
     connect(tmr_Messgae_Blink, &QTimer::timeout, this, &TfrmMain::tmr_Messgae_BlinkTimer);
+    connect(Img_Send_File_Connect, &ImageButton::Clicked, Transfer, &TransferPanel::Img_Send_File_ConnectClick);
+    connect(Edit_KORVA_Folder, &QLineEdit::textEdited, Transfer, &TransferPanel::Edit_KORVA_FolderChange);
+    connect(Img_Settings_ICON, &ImageButton::Clicked, Transfer, &TransferPanel::Img_Settings_ICONClick);
     connect(&connectWindow_, &TfrmConnect::StartConnectionRequested, this, &TfrmMain::StartConnection);
 }
 
@@ -404,9 +406,8 @@ bool TfrmMain::FileDropsAllowed() const {
     return acceptDrops() && link_->LinkStatus.LinkState.load() != LinkSendingFile;
 }
 
-void TfrmMain::FormDropFiles(const QStringList& paths) {
-    // Taking the dropped file in belongs to the file intake, which hooks in here.
-    Q_UNUSED(paths);
+void TfrmMain::FormDropFiles(const QList<QUrl>& urls) {
+    Transfer->FormDropFiles(urls);
 }
 
 void TfrmMain::dragEnterEvent(QDragEnterEvent* event) {
@@ -424,19 +425,13 @@ void TfrmMain::dragMoveEvent(QDragMoveEvent* event) {
 }
 
 void TfrmMain::dropEvent(QDropEvent* event) {
-    QStringList paths;
-    if (FileDropsAllowed()) {
-        for (const QUrl& url : event->mimeData()->urls()) {
-            if (url.isLocalFile())
-                paths << url.toLocalFile();
-        }
-    }
-    if (paths.isEmpty()) {
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (!FileDropsAllowed() || urls.isEmpty()) {
         event->ignore();
         return;
     }
     event->acceptProposedAction();
-    FormDropFiles(paths);
+    FormDropFiles(urls);
 }
 
 } // namespace korva

@@ -4,6 +4,7 @@
 #include "transfer/CurrentFile.h"
 
 #include <QList>
+#include <QUrl>
 #include <QStringList>
 #include <QWidget>
 #include <memory>
@@ -30,7 +31,7 @@ class StatusPanelView;
 class TfrmConnect;
 class TitleStrip;
 class ToolsPanel;
-class TransferDisplay;
+class TransferPanel;
 class WindowChrome;
 
 // The main window `frmMain`: borderless, 268 x 435 window points, 536 wide while the tools panel is
@@ -103,7 +104,7 @@ public:
 
     // The owners of the tick's duties on the window side.
     StatusPanelView* Status;
-    TransferDisplay* Transfer;
+    TransferPanel* Transfer; // sending a file: intake, engine, progress and outcome
 
     // Starts a connection to the controller the settings name (the connect window's Connect button
     // and, with AutoConnect, the creation step).
@@ -121,9 +122,9 @@ public:
     void Img_Get_Tools_DataClick();
     void Img_Button_ToolsClick();
     void tmr_Messgae_BlinkTimer();
-    void FormDropFiles(const QStringList& paths);
+    void FormDropFiles(const QList<QUrl>& urls);
 
-    // Whether a file dropped now would be taken: drops are switched on and no file is being sent.
+    // Whether a drop now would be looked at: drops are switched on and no file is being sent.
     bool FileDropsAllowed() const;
 
     // Lays the window out for the tools panel's saved state (ToolsPanelOpen), or without the panel.

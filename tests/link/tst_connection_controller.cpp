@@ -491,7 +491,7 @@ void ConnectionControllerTest::tickAfterSuccessfulTransferStartsFileSentLineAndP
 void ConnectionControllerTest::failedTransferShowsItsMessageOnce() {
     ControllerRig rig(loopback::ConnectionController.At(13));
     QVERIFY(rig.Connect());
-    for (int code = TransferNoResponse; code <= TransferWriteFailed; ++code) {
+    for (int code = TransferNoResponse; code <= TransferLastResult; ++code) {
         rig.link.LinkStatus.LinkState = LinkPolling;
         rig.link.LinkStatus.TransferResult = code;
         rig.view.log.clear();

@@ -42,17 +42,24 @@ inline constexpr Block MainWindow{81, 4};
 inline constexpr Block LinkWithWindow{85, 9};
 inline constexpr Block Startup{94, 1};
 inline constexpr Block LinkLateReplies{165, 7};
+inline constexpr Block PacketSignal{101, 1};
+inline constexpr Block TransferEngine{102, 2};
+inline constexpr Block TransferDisplay{104, 1};
+inline constexpr Block TransferWindow{105, 4};
 
 // Taken outside the tests, by programs with their own constant: the lock-step benchmark, the idle
-// benchmark and the screenshot tool.
+// benchmark, the screenshot tool and the transfer benchmark.
 inline constexpr Block BenchLockstep{29, 1};
 inline constexpr Block BenchIdle{97, 1};
 inline constexpr Block Screenshots{98, 1};
+inline constexpr Block BenchTransfer{99, 2};
 
 inline constexpr Block AllBlocks[] = {UdpSocket,         RequestSender,  ControllerSimulator,
                                       ReceiverThread,    ConnectionController, LinkWithSimulator,
-                                      MainWindow,        LinkWithWindow, Startup,            LinkLateReplies,
-                                      BenchLockstep,     BenchIdle,      Screenshots};
+                                      MainWindow,        LinkWithWindow, Startup,
+                                      PacketSignal,      TransferEngine, TransferDisplay,
+                                      TransferWindow,    BenchLockstep,  BenchIdle,
+                                      Screenshots,       BenchTransfer,  LinkLateReplies};
 
 constexpr bool BlocksAreApart() {
     for (const Block& a : AllBlocks) {

@@ -1,4 +1,4 @@
-#include "status/FileLineHeight.h"
+#include "transfer/FileLineHeight.h"
 
 #include <cmath>
 

@@ -1,0 +1,311 @@
+// What the main window shows of a transfer (the tick's state-7, state-8 and outcome branches and the
+// "File sent" timer) through TransferView, and the engine's owner on the UI thread: start, stop and
+// the hand-over of the engine's texts and redraw request to the UI thread.
+#include "RecordingTransferView.h"
+#include "link/ConnectionController.h"
+#include "link/RecordingDuties.h"
+#include "support/FakeClock.h"
+#include "support/LoopbackAddresses.h"
+#include "transfer/TransferDisplay.h"
+#include "transfer/TransferRunner.h"
+#include "transfer/TransferTexts.h"
+
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <mutex>
+
+using namespace korva;
+using namespace korva::test;
+
+namespace {
+
+struct DisplayRig {
+    DisplayRig() : display(link, shared, view, clock, TransferDisplay::TickDrive::Manual) {}
+    void SetProgress(std::int32_t sent, std::int32_t percent) {
+        shared.TransferProgress.SentBytes.store(sent);
+        shared.TransferProgress.Percent.store(percent);
+    }
+    void SetMachineState(std::uint8_t state) {
+        std::lock_guard lock(link.DataLock());
+        link.LinkStatus.Decoded.MachineState = state;
+    }
+    LinkShared link;
+    TransferShared shared;
+    FakeClock clock;
+    RecordingTransferView view;
+    TransferDisplay display;
+};
+
+} // namespace
+
+class TransferDisplayTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void progressDrawsTheRingOnlyWhenThePercentChanges();
+    void fastTransferAfterAnotherStillShowsItsHundred();
+    void successStartsTheFileSentLineWithoutRestartingItsTimer();
+    void fileSentLineCountsOnAndStepsAsideForMachiningAndSending();
+    void newFileHidesTheLineAndStopsTheTimer();
+    void outcomeNamesTheFileOfThatTransfer();
+    void everyOutcomeCodeReachesTheMessageWindowOnceThroughTheTick();
+    void runnerIgnoresAStartWhileAFileIsSent();
+    void runnerHandsTheEngineTextsToTheUiThread();
+    void runnerStopsAWaitingEngineAtOnce();
+    void runnerReleasesAnEndedEngineBeforeTheNextStart();
+};
+
+void TransferDisplayTest::progressDrawsTheRingOnlyWhenThePercentChanges() {
+    DisplayRig r;
+    r.shared.TransferProgress.StartTimeMs.store(5); // left from an earlier transfer
+    r.SetProgress(777, 55);
+    // The send click resets the progress before the engine starts.
+    r.SetProgress(0, 0);
+    r.display.ShowTransferStarting(QStringLiteral("part.nc"));
+    QCOMPARE(r.view.Take(), (QStringList{"line shown", "ring 0"}));
+
+    r.display.ShowProgress(); // the controller has not accepted the file yet
+    QCOMPARE(r.view.Take(), QStringList{"line Calculating..."});
+
+    r.shared.TransferProgress.StartTimeMs.store(r.clock.NowMs());
+    r.shared.TransferProgress.TotalBytes.store(100000);
+    r.display.ShowProgress();
+    QCOMPARE(r.view.Take(), QStringList{"line Starting..."});
+
+    r.clock.Advance(1000);
+    r.SetProgress(1000, 1);
+    r.display.ShowProgress(); // 99000 bytes at 1000 B/s: 99 s
+    QCOMPARE(r.view.Take(), (QStringList{"ring 1", "line Estimated transfer time 1 min"}));
+
+    r.clock.Advance(100);
+    r.display.ShowProgress(); // same percentage: the ring is not drawn again
+    QCOMPARE(r.view.Take(), QStringList{"line Estimated transfer time 1 min"});
+
+    r.clock.Advance(48900);
+    r.SetProgress(50000, 50); // 50 s for 50000 bytes: 50 s left
+    r.display.ShowProgress();
+    QCOMPARE(r.view.Take(), (QStringList{"ring 50", "line Estimated transfer time 50 sec"}));
+    QCOMPARE(r.display.ShownPercent(), 50);
+}
+
+void TransferDisplayTest::fastTransferAfterAnotherStillShowsItsHundred() {
+    DisplayRig r;
+    r.display.ShowTransferStarting(QStringLiteral("a.nc"));
+    r.SetProgress(10, 100);
+    r.display.ShowProgress();
+    QCOMPARE(r.display.ShownPercent(), 100);
+    r.view.Take();
+
+    // The status panel has drawn the job's progress on the ring meanwhile; the next file is small.
+    r.SetProgress(0, 0);
+    r.display.ShowTransferStarting(QStringLiteral("b.nc"));
+    r.SetProgress(5, 100);
+    r.display.ShowProgress();
+    QCOMPARE(r.view.Take().mid(0, 3), (QStringList{"line shown", "ring 0", "ring 100"}));
+}
+
+void TransferDisplayTest::successStartsTheFileSentLineWithoutRestartingItsTimer() {
+    DisplayRig r;
+    QVERIFY(!r.display.tmr_File_Sent_Time.isActive());
+    r.display.ShowSuccess();
+    QVERIFY(r.display.tmr_File_Sent_Time.isActive());
+    QCOMPARE(r.display.tmr_File_Sent_Time.interval(), 1000);
+    QCOMPARE(r.view.Take(), QStringList{"line shown"});
+    QTest::qWait(300);
+    r.display.ShowSuccess();
+    QVERIFY(r.display.tmr_File_Sent_Time.remainingTime() <= 800);
+    QCOMPARE(r.view.Take(), QStringList{"line shown"});
+}
+
+void TransferDisplayTest::fileSentLineCountsOnAndStepsAsideForMachiningAndSending() {
+    DisplayRig r;
+    r.shared.SecondsSinceSent.store(0);
+    r.display.tmr_File_Sent_TimeTimer();
+    QCOMPARE(r.view.Take(), QStringList{"line File sent 1 seconds ago"});
+
+    r.SetMachineState(2);
+    r.display.tmr_File_Sent_TimeTimer();
+    r.SetMachineState(0);
+    r.link.LinkStatus.LinkState.store(LinkSendingFile);
+    r.display.tmr_File_Sent_TimeTimer();
+    QCOMPARE(r.view.Take(), QStringList{}); // the line belongs to the job time, then to the estimate
+    QCOMPARE(r.shared.SecondsSinceSent.load(), 3);
+
+    r.link.LinkStatus.LinkState.store(LinkPolling);
+    r.shared.SecondsSinceSent.store(59);
+    r.display.tmr_File_Sent_TimeTimer();
+    QCOMPARE(r.view.Take(), QStringList{"line File sent 1 minute, 0 seconds ago"});
+
+    r.shared.SecondsSinceSent.store(0); // the next success
+    r.display.tmr_File_Sent_TimeTimer();
+    QCOMPARE(r.view.Take(), QStringList{"line File sent 1 seconds ago"});
+}
+
+void TransferDisplayTest::newFileHidesTheLineAndStopsTheTimer() {
+    DisplayRig r;
+    r.display.ShowSuccess();
+    r.view.Take();
+    r.display.NewFileAccepted();
+    QVERIFY(!r.display.tmr_File_Sent_Time.isActive());
+    QCOMPARE(r.view.Take(), QStringList{"line hidden"});
+}
+
+void TransferDisplayTest::outcomeNamesTheFileOfThatTransfer() {
+    DisplayRig r;
+    r.display.ShowTransferStarting(QStringLiteral("part.nc"));
+    r.view.Take();
+    r.display.ShowFailure(TransferFileUnreadable);
+    QCOMPARE(r.view.Take(), (QStringList{"message Unable to read \"part.nc\"", "line hidden"}));
+    r.display.ShowFailure(TransferNoUsbDrive);
+    QCOMPARE(r.view.Take(), (QStringList{"message No USB Flash drive connected\nto KORVA", "line hidden"}));
+    r.display.ShowFailure(TransferNone);
+    QCOMPARE(r.view.Take(), QStringList{});
+}
+
+void TransferDisplayTest::everyOutcomeCodeReachesTheMessageWindowOnceThroughTheTick() {
+    LinkShared link;
+    TransferShared shared;
+    RecordingTransferView transferView;
+    RecordingDuties duties;
+    TransferDisplay transferDisplay(link, shared, transferView, SteadyClock(),
+                                    TransferDisplay::TickDrive::Manual);
+    ConnectionController controller(link, {duties, duties, duties, transferDisplay},
+                                    ConnectionController::TickDrive::Manual);
+    QList<int> failedCodes;
+    QStringList failedMessages;
+    connect(&transferDisplay, &TransferDisplay::TransferFailed, &transferDisplay,
+            [&](int code, const QString& message, const QString& fileName) {
+                failedCodes << code;
+                failedMessages << message;
+                QCOMPARE(fileName, QStringLiteral("part.nc"));
+            });
+    transferDisplay.ShowTransferStarting(QStringLiteral("part.nc"));
+    transferView.Take();
+    for (int code = TransferNoResponse; code <= TransferLastResult; ++code) {
+        link.LinkStatus.LinkState.store(LinkPolling);
+        link.LinkStatus.TransferResult.store(code);
+        controller.UiTick();
+        controller.UiTick();
+        const QStringList shown = transferView.Take();
+        QCOMPARE(shown.size(), 2);
+        QCOMPARE(shown.first(),
+                 QStringLiteral("message ") + TransferOutcomeMessage(code, QStringLiteral("part.nc")));
+        QCOMPARE(shown.last(), QStringLiteral("line hidden"));
+        QCOMPARE(link.LinkStatus.TransferResult.load(), int(TransferNone));
+        // The notice for others (desktop notifications) comes once, with the text shown.
+        QCOMPARE(failedCodes.size(), code);
+        QCOMPARE(failedCodes.last(), code);
+        QCOMPARE(QStringLiteral("message ") + failedMessages.last(), shown.first());
+    }
+}
+
+void TransferDisplayTest::runnerIgnoresAStartWhileAFileIsSent() {
+    LinkShared link;
+    TransferShared shared;
+    RecordingDuties status;
+    TransferRunner runner(link, shared, status);
+    link.LinkStatus.LinkState.store(LinkSendingFile);
+    shared.TransferProgress.Percent.store(40);
+    QVERIFY(!runner.Start(TransferJob{}));
+    QVERIFY(!runner.IsRunning());
+    QCOMPARE(shared.TransferProgress.Percent.load(), 40);
+}
+
+void TransferDisplayTest::runnerHandsTheEngineTextsToTheUiThread() {
+    LinkShared link;
+    TransferShared shared;
+    RecordingDuties status;
+    TransferRunner runner(link, shared, status);
+    QStringList lines;
+    int redraws = 0;
+    connect(&runner, &TransferRunner::FileLineText, &runner, [&](const QString& text) { lines << text; });
+    connect(&runner, &TransferRunner::StatusRedrawRequested, &runner, [&] { ++redraws; });
+    shared.TransferProgress.Percent.store(70);
+    shared.TransferProgress.SentBytes.store(7000);
+    link.LinkStatus.LinkState.store(LinkPolling);
+
+    TransferJob job;
+    job.nativePath = "/nonexistent/korva/part.nc";
+    job.fileName = "part.nc";
+    QVERIFY(runner.Start(job));
+    QCOMPARE(link.LinkStatus.LinkState.load(), int(LinkSendingFile)); // before Start returns
+    QCOMPARE(shared.TransferProgress.Percent.load(), 0);
+    QCOMPARE(shared.TransferProgress.SentBytes.load(), 0);
+
+    // Waiting without running the event loop: nothing posted to this thread is delivered meanwhile.
+    QElapsedTimer t;
+    t.start();
+    while (runner.IsRunning() && t.elapsed() < 10000)
+        QThread::msleep(1);
+    QVERIFY(!runner.IsRunning());
+    QCOMPARE(link.LinkStatus.LinkState.load(), int(LinkPolling));
+    // The engine has ended; the status panel is the UI thread's and is asked only there.
+    QCOMPARE(status.log, QStringList{});
+    QTRY_COMPARE(redraws, 1);
+    QCOMPARE(status.log, QStringList{"RedrawStateAndRing"});
+    QCOMPARE(lines, QStringList{QString()});
+    QCOMPARE(link.LinkStatus.TransferResult.load(), int(TransferFileUnreadable));
+}
+
+void TransferDisplayTest::runnerStopsAWaitingEngineAtOnce() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("part.nc"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(3000, 'G'));
+    file.close();
+
+    LinkShared link;
+    TransferShared shared;
+    // Nothing answers at this address: the engine waits for the FileStart reply.
+    link.Network.ControllerAddress = loopback::TransferDisplay.At(0);
+    link.Sender.OpenTxSocket(link.Network.ControllerAddress, 9);
+    QStringList lines;
+    RecordingDuties status;
+    {
+        TransferRunner runner(link, shared, status);
+        connect(&runner, &TransferRunner::FileLineText, &runner, [&](const QString& text) { lines << text; });
+        NC_File_To_Send_Structure current;
+        current.Valid = true;
+        current.Name = QStringLiteral("part.nc");
+        current.SetPath(path);
+        QVERIFY(runner.Start(TransferJob::FromCurrentFile(current, "JOBS")));
+        QTRY_COMPARE(lines, QStringList{QStringLiteral("File size: 2 KB")});
+        QTest::qWait(50);
+        QVERIFY(runner.IsRunning());
+
+        QElapsedTimer stopping;
+        stopping.start();
+        runner.StopAndWait();
+        QVERIFY2(stopping.elapsed() < 2000, qPrintable(QString::number(stopping.elapsed())));
+        QVERIFY(!runner.IsRunning());
+        QCOMPARE(link.LinkStatus.LinkState.load(), int(LinkPolling));
+        QCOMPARE(link.LinkStatus.TransferResult.load(), int(TransferNone));
+        QCOMPARE(lines, (QStringList{QStringLiteral("File size: 2 KB"), QString()}));
+
+        // The window's destruction with a transfer running: the runner stops and joins it.
+        QVERIFY(runner.Start(TransferJob::FromCurrentFile(current, "JOBS")));
+    }
+    QCOMPARE(link.LinkStatus.LinkState.load(), int(LinkPolling));
+}
+
+void TransferDisplayTest::runnerReleasesAnEndedEngineBeforeTheNextStart() {
+    LinkShared link;
+    TransferShared shared;
+    RecordingDuties status;
+    TransferRunner runner(link, shared, status);
+    TransferJob job;
+    job.nativePath = "/nonexistent/korva/a.nc";
+    job.fileName = "a.nc";
+    for (int i = 0; i < 3; ++i) {
+        QVERIFY(runner.Start(job));
+        QTRY_COMPARE(link.LinkStatus.LinkState.load(), int(LinkPolling));
+        link.LinkStatus.TransferResult.store(TransferNone);
+    }
+    runner.StopAndWait();
+    QVERIFY(!runner.IsRunning());
+}
+
+QTEST_GUILESS_MAIN(TransferDisplayTest)
+#include "tst_transfer_display.moc"

@@ -1,0 +1,498 @@
+// Sending a file through the main window: drops on the main and the message window, the send button,
+// the folder box, the settings icon, the outcome message, and whole transfers to the controller
+// simulator with the window's own timers ticking, including a disconnect and a close mid-transfer.
+
+#include "app/ui/ImageButton.h"
+#include "app/ui/MessageWindow.h"
+#include "app/ui/OptimalFillLabel.h"
+#include "app/ui/ProgressRing.h"
+#include "app/ui/StatusLineLabel.h"
+#include "link/ConnectionController.h"
+#include "link/LinkStatus.h"
+#include "sim/ControllerSimulator.h"
+#include "support/LoopbackAddresses.h"
+#include "support/MainWindowFixture.h"
+#include "support/WidgetEvents.h"
+#include "transfer/FileIntake.h"
+#include "transfer/FileIntakeControl.h"
+#include "transfer/TransferDisplay.h"
+#include "transfer/TransferRunner.h"
+#include "transfer/ui/TransferPanel.h"
+
+#include <QDropEvent>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <algorithm>
+
+using namespace korva;
+using namespace korva::test;
+
+namespace {
+
+constexpr int Patience = 30000; // ms; generous for a loaded machine
+
+constexpr QRgb Accent = 0xFF65E2FC;
+constexpr QRgb Red = 0xFFF43D42;
+constexpr QRgb Green = 0xFF64E168;
+
+// Sends a drag-enter and a drop of these addresses to the widget; returns whether the drop was taken.
+bool DropOn(QWidget* widget, const QList<QUrl>& urls) {
+    QMimeData data;
+    data.setUrls(urls);
+    QDragEnterEvent enter(QPoint(130, 210), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &enter);
+    QDropEvent drop(QPointF(130, 210), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    drop.setAccepted(false);
+    QApplication::sendEvent(widget, &drop);
+    return drop.isAccepted();
+}
+
+QByteArray RandomBytes(qsizetype size, quint32 seed) {
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator random(seed);
+    for (char& c : bytes)
+        c = static_cast<char>(random.bounded(256));
+    return bytes;
+}
+
+QString WriteFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        return {};
+    return path;
+}
+
+QByteArray ReadFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+// The file line after a text written by the intake: its text, its colour and its one-line height.
+void VerifyFileLine(TfrmMain& w, const QString& text, QRgb colour) {
+    QCOMPARE(w.lbl_NC_File_Name->text(), text);
+    QCOMPARE(TextColour(w.lbl_NC_File_Name), colour);
+    QCOMPARE(w.lbl_NC_File_Name->height(), 20); // at 96 per inch
+}
+
+// The two windows and the message window, shown, not connected.
+struct Windows {
+    explicit Windows(const std::function<void(SettingsRecord&)>& prepare = {})
+        : f(prepare), message(SettingsLoadStatus::Verified, f.main.get()) {
+        connect();
+    }
+    void connect() {
+        QObject::connect(&message, &TfrmMessage::FilesDropped, f.main->Transfer,
+                         &TransferPanel::frmMessageFormDropFiles);
+    }
+    TfrmMain& Main() { return *f.main; }
+    int State() { return Main().Link().LinkStatus.LinkState.load(); }
+
+    MainWindowFixture f;
+    TfrmMessage message;
+};
+
+// The windows connected to a simulated controller on address `index` of the test's block (AutoConnect
+// in the settings), with a file ready to send.
+struct SimRig {
+    explicit SimRig(int index, sim::SimulatorOptions options = {})
+        : simulator([&] {
+              options.address = loopback::TransferWindow.At(index);
+              if (options.usbFolder.isNull())
+                  options.usbFolder = usb.path();
+              return options;
+          }()),
+          windows([index](SettingsRecord& r) {
+              r.AutoConnect.Set(true);
+              r.ControllerIp = loopback::TransferWindow.OctetsAt(index);
+          }) {}
+
+    bool Connect() {
+        QString error;
+        if (!usb.isValid() || !files.isValid() || !simulator.Start(&error)) {
+            qWarning("%s", qPrintable(error));
+            return false;
+        }
+        windows.Main().show();
+        QElapsedTimer t;
+        t.start();
+        while (windows.State() != LinkPolling && t.elapsed() < Patience)
+            QTest::qWait(10);
+        return windows.State() == LinkPolling;
+    }
+
+    // Drops a file of these bytes on the main window; returns its path.
+    QString DropFile(const QString& name, const QByteArray& bytes) {
+        const QString path = WriteFile(files, name, bytes);
+        DropOn(&windows.Main(), {QUrl::fromLocalFile(path)});
+        return path;
+    }
+
+    QTemporaryDir usb;
+    QTemporaryDir files;
+    sim::ControllerSimulator simulator;
+    Windows windows;
+};
+
+} // namespace
+
+class TransferWindowTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void dropShowsTheNameOrTheRefusal_data();
+    void dropShowsTheNameOrTheRefusal();
+    void acceptedDropHidesTheFileSentLineRefusalLeavesIt();
+    void sendWithoutAFileAsksForOne();
+    void dropsAndClicksAreIgnoredWhileSending();
+    void outcomeMessageIsShownOnce();
+    void folderBoxStoresTheFirstThirtyBytes();
+    void folderBoxThatCannotSaveSaysSoOnce();
+    void settingsIconAndFolderDropMapTheFolder();
+    void folderDropThatDoesNotFitIsRefused_data();
+    void folderDropThatDoesNotFitIsRefused();
+    void fileArrivesWholeThroughTheWindow();
+    void failedTransferShowsItsMessageAndTheProgramCarriesOn();
+    void disconnectDuringATransferReturnsPromptly();
+    void closingTheWindowDuringATransferReturnsPromptly();
+};
+
+void TransferWindowTest::dropShowsTheNameOrTheRefusal_data() {
+    QTest::addColumn<QList<QUrl>>("urls");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<QString>("baseName");
+    const auto local = [](const char* path) { return QUrl::fromLocalFile(QString::fromUtf8(path)); };
+    QTest::newRow("G-code file") << QList<QUrl>{local("/jobs/Part1.Tap")} << "Part1.Tap" << true << "Part1";
+    QTest::newRow("only the first of several")
+        << QList<QUrl>{local("/jobs/a.nc"), local("/jobs/b.txt")} << "a.nc" << true << "a";
+    QTest::newRow("wrong extension") << QList<QUrl>{local("/jobs/part.gc")} << "Not a gcode file" << false << "";
+    QTest::newRow("folder with a dot") << QList<QUrl>{local("/jobs/x.nc/readme")} << "Not a gcode file" << false
+                                       << "";
+    QTest::newRow("not a local file") << QList<QUrl>{QUrl(QStringLiteral("https://example.com/part.nc"))}
+                                      << "Not a gcode file" << false << "";
+    QTest::newRow("a path that does not fit")
+        << QList<QUrl>{local(("/" + QByteArray(4100, 'd') + "/part.nc").constData())} << "File path too long"
+        << false << "";
+}
+
+void TransferWindowTest::dropShowsTheNameOrTheRefusal() {
+    QFETCH(QList<QUrl>, urls);
+    QFETCH(QString, line);
+    QFETCH(bool, accepted);
+    QFETCH(QString, baseName);
+    Windows ws;
+    TfrmMain& w = ws.Main();
+    w.show();
+    QVERIFY(DropOn(&w, urls));
+    VerifyFileLine(w, line, accepted ? Accent : Red);
+    QCOMPARE(w.CurrentFile.Valid, accepted);
+    QCOMPARE(w.CurrentFile.Name, line);
+    QCOMPARE(w.CurrentFile.BaseName, baseName);
+    QCOMPARE(w.CurrentFile.PathText(), accepted ? urls.first().toLocalFile() : QString());
+}
+
+void TransferWindowTest::acceptedDropHidesTheFileSentLineRefusalLeavesIt() {
+    Windows ws;
+    TfrmMain& w = ws.Main();
+    w.show();
+    w.Transfer->Display().ShowSuccess(); // a file was sent: its line and its timer run
+    QVERIFY(w.tmr_File_Sent_Time->isActive());
+    QVERIFY(Shown(w.lbl_NC_File_Sent_Time));
+
+    DropOn(&w, {QUrl::fromLocalFile(QStringLiteral("/jobs/readme"))});
+    QVERIFY(w.tmr_File_Sent_Time->isActive());
+    QVERIFY(Shown(w.lbl_NC_File_Sent_Time));
+
+    DropOn(&w, {QUrl::fromLocalFile(QStringLiteral("/jobs/next.ngc"))});
+    QVERIFY(!w.tmr_File_Sent_Time->isActive());
+    QVERIFY(!Shown(w.lbl_NC_File_Sent_Time));
+}
+
+void TransferWindowTest::sendWithoutAFileAsksForOne() {
+    Windows ws;
+    TfrmMain& w = ws.Main();
+    w.show();
+    w.Link().LinkStatus.LinkState.store(LinkPolling);
+    Click(w.Img_Send_File_Connect);
+    VerifyFileLine(w, QStringLiteral("Drop gcode file first"), Red);
+    QCOMPARE(ws.State(), int(LinkPolling));
+    QVERIFY(!w.Transfer->Runner().IsRunning());
+
+    // A refusal after an accepted file forgets it: the button asks again.
+    DropOn(&w, {QUrl::fromLocalFile(QStringLiteral("/jobs/part.nc"))});
+    DropOn(&w, {QUrl::fromLocalFile(QStringLiteral("/jobs/part.bak"))});
+    Click(w.Img_Send_File_Connect);
+    VerifyFileLine(w, QStringLiteral("Drop gcode file first"), Red);
+    QCOMPARE(w.CurrentFile.Name, QStringLiteral("Not a gcode file")); // unchanged by the click
+    QCOMPARE(ws.State(), int(LinkPolling));
+}
+
+void TransferWindowTest::dropsAndClicksAreIgnoredWhileSending() {
+    Windows ws;
+    TfrmMain& w = ws.Main();
+    w.show();
+    DropOn(&w, {QUrl::fromLocalFile(QStringLiteral("/jobs/part.nc"))});
+    w.Link().LinkStatus.LinkState.store(LinkSendingFile);
+    w.lbl_Machine_Status->setText(QStringLiteral("Sending File..."));
+
+    QVERIFY(!DropOn(&w, {QUrl::fromLocalFile(QStringLiteral("/jobs/other.nc"))}));
+    w.FormDropFiles({QUrl::fromLocalFile(QStringLiteral("/jobs/third.txt"))}); // past the window's check
+    Click(w.Img_Send_File_Connect);
+    QCOMPARE(w.CurrentFile.Name, QStringLiteral("part.nc"));
+    QCOMPARE(w.CurrentFile.PathText(), QStringLiteral("/jobs/part.nc"));
+    QCOMPARE(w.lbl_NC_File_Name->text(), QStringLiteral("part.nc"));
+    QVERIFY(!w.Transfer->Runner().IsRunning());
+    QCOMPARE(ws.State(), int(LinkSendingFile));
+    w.Link().LinkStatus.LinkState.store(LinkPolling);
+}
+
+void TransferWindowTest::outcomeMessageIsShownOnce() {
+    Windows ws;
+    TfrmMain& w = ws.Main();
+    w.show();
+    w.Transfer->Display().ShowTransferStarting(QStringLiteral("part.nc"));
+    QSignalSpy failed(&w.Transfer->Display(), &TransferDisplay::TransferFailed);
+    w.Link().LinkStatus.LinkState.store(LinkPolling);
+    w.Link().LinkStatus.TransferResult.store(TransferNoUsbDrive);
+    w.Controller().UiTick();
+    QVERIFY(ws.message.isVisible());
+    QCOMPARE(ws.message.lbl_Message->text(), QStringLiteral("No USB Flash drive connected\nto KORVA"));
+    QVERIFY(!Shown(w.lbl_NC_File_Sent_Time));
+    QCOMPARE(failed.size(), 1);
+    QCOMPARE(failed.first().at(0).toInt(), int(TransferNoUsbDrive));
+    QCOMPARE(failed.first().at(1).toString(), ws.message.lbl_Message->text());
+    QCOMPARE(failed.first().at(2).toString(), QStringLiteral("part.nc"));
+
+    ws.message.Img_Button_OKClick();
+    w.Controller().UiTick();
+    w.Controller().UiTick();
+    QVERIFY(!ws.message.isVisible());
+    QCOMPARE(failed.size(), 1);
+}
+
+void TransferWindowTest::folderBoxStoresTheFirstThirtyBytes() {
+    Windows ws;
+    TfrmMain& w = ws.Main();
+    w.show();
+    w.Edit_KORVA_Folder->setFocus();
+    // 28 ASCII bytes, then "ü" (2 bytes) fits exactly, then "é" would be bytes 31 and 32.
+    const QString typed = QString(28, QLatin1Char('J')) + QStringLiteral("üé/x");
+    for (const QChar c : typed) // typed key by key, as the keyboard delivers it
+        QTest::sendKeyEvent(QTest::Click, w.Edit_KORVA_Folder, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    QCOMPARE(w.Edit_KORVA_Folder->text(), typed); // the box keeps what was typed
+    const QString stored = QString(28, QLatin1Char('J')) + QStringLiteral("ü");
+    QCOMPARE(ws.f.Record().MappedFolder.Text(), stored);
+    QCOMPARE(ws.f.settings.OnDisk().MappedFolder.Text(), stored);
+    QVERIFY(ws.f.errors.Texts().isEmpty());
+
+    // Only typing saves: the creation step's filling of the box does not.
+    QCOMPARE(w.Edit_KORVA_Folder->text(), typed);
+}
+
+void TransferWindowTest::folderBoxThatCannotSaveSaysSoOnce() {
+    Windows ws;
+    TfrmMain& w = ws.Main();
+    w.show();
+    ws.f.settings.BreakFolder();
+    QTest::keyClicks(w.Edit_KORVA_Folder, QStringLiteral("JOBS"));
+    QCOMPARE(w.Edit_KORVA_Folder->text(), QStringLiteral("JOBS"));
+    QCOMPARE(ws.f.errors.Texts().size(), 1); // not once per key
+}
+
+void TransferWindowTest::settingsIconAndFolderDropMapTheFolder() {
+    Windows ws;
+    TfrmMain& w = ws.Main();
+    w.show();
+    Click(w.Img_Settings_ICON);
+    QVERIFY(ws.message.isVisible());
+    QCOMPARE(ws.message.lbl_Message->text(), QStringLiteral("Drag and drop the folder to map"));
+
+    QTemporaryDir folder;
+    QVERIFY(DropOn(&ws.message, {QUrl::fromLocalFile(folder.path())}));
+    QCOMPARE(ws.message.lbl_Message->text(), QStringLiteral("Mapped folder\n") + folder.path());
+    QCOMPARE(ws.f.Record().MappedFolderPath.Text(), folder.path());
+    QCOMPARE(ws.f.settings.OnDisk().MappedFolderPath.Text(), folder.path());
+
+    // A file is stored just the same; the window takes drops whatever it shows.
+    ws.message.ShowMessage(QStringLiteral("something else"));
+    DropOn(&ws.message, {QUrl::fromLocalFile(QStringLiteral("/jobs/part.nc"))});
+    QCOMPARE(ws.f.settings.OnDisk().MappedFolderPath.Text(), QStringLiteral("/jobs/part.nc"));
+
+    // Not saved: the old folder stays, in the record too, and the error is shown.
+    ws.f.settings.BreakFolder();
+    DropOn(&ws.message, {QUrl::fromLocalFile(QStringLiteral("/elsewhere"))});
+    QCOMPARE(ws.f.errors.Texts().size(), 1);
+    QCOMPARE(ws.f.Record().MappedFolderPath.Text(), QStringLiteral("/jobs/part.nc"));
+    QCOMPARE(ws.message.lbl_Message->text(), QStringLiteral("Mapped folder\n/jobs/part.nc"));
+}
+
+void TransferWindowTest::folderDropThatDoesNotFitIsRefused_data() {
+    QTest::addColumn<QUrl>("url");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("4095 bytes fit")
+        << QUrl::fromLocalFile(QLatin1Char('/') + QString(2047, QChar(0x00FC))) // 1 + 4094 bytes
+        << QStringLiteral("fits");
+    QTest::newRow("one byte too many") << QUrl::fromLocalFile(QLatin1Char('/') + QString(2047, QChar(0x00FC)) +
+                                                              QLatin1Char('x'))
+                                       << QString::fromLatin1(IntakeMessage::MapPathTooLong);
+    QTest::newRow("zero byte") << QUrl::fromLocalFile(QStringLiteral("/jobs/a") + QChar(0) + QStringLiteral("b"))
+                               << QString::fromLatin1(IntakeMessage::MapPathNotUsable);
+    QTest::newRow("not on this computer") << QUrl(QStringLiteral("https://example.com/jobs"))
+                                          << QString::fromLatin1(IntakeMessage::MapNotLocal);
+}
+
+void TransferWindowTest::folderDropThatDoesNotFitIsRefused() {
+    QFETCH(QUrl, url);
+    QFETCH(QString, message);
+    Windows ws([](SettingsRecord& r) { r.MappedFolderPath.Assign(QStringLiteral("/old")); });
+    ws.Main().Transfer->frmMessageFormDropFiles({url});
+    if (message == QStringLiteral("fits")) {
+        QCOMPARE(ws.f.settings.OnDisk().MappedFolderPath.Text(), url.toLocalFile());
+        return;
+    }
+    QCOMPARE(ws.message.lbl_Message->text(), message);
+    QCOMPARE(ws.f.Record().MappedFolderPath.Text(), QStringLiteral("/old"));
+    QCOMPARE(ws.f.settings.OnDisk().MappedFolderPath.Text(), QStringLiteral("/old"));
+    QVERIFY(ws.f.errors.Texts().isEmpty());
+}
+
+void TransferWindowTest::fileArrivesWholeThroughTheWindow() {
+    sim::SimulatorOptions options;
+    options.replyDelayMs = 2; // about half a second for the file: the estimate has time to show
+    SimRig rig(0, options);
+    QVERIFY(rig.Connect());
+    TfrmMain& w = rig.windows.Main();
+    QSignalSpy engineTexts(&w.Transfer->Runner(), &TransferRunner::FileLineText);
+    QSignalSpy succeeded(&w.Transfer->Display(), &TransferDisplay::TransferSucceeded);
+
+    const QByteArray bytes = RandomBytes(200 * 1024 + 77, 7);
+    rig.DropFile(QStringLiteral("Bracket.nc"), bytes);
+    VerifyFileLine(w, QStringLiteral("Bracket.nc"), Accent);
+    QTest::keyClicks(w.Edit_KORVA_Folder, QStringLiteral("JOBS"));
+
+    w.tmr_Messgae_Blink->start(); // a blink that hid the status line just now
+    w.lbl_Machine_Status->hide();
+    Click(w.Img_Send_File_Connect);
+    // The transfer runs from the click on.
+    QCOMPARE(rig.windows.State(), int(LinkSendingFile));
+    QCOMPARE(w.lbl_Machine_Status->text(), QStringLiteral("Sending File..."));
+    QCOMPARE(TextColour(w.lbl_Machine_Status), Green);
+    QCOMPARE(w.lbl_Machine_Status->font().pointSize(), 12);
+    QVERIFY(Shown(w.lbl_Machine_Status));
+    QVERIFY(!w.tmr_Messgae_Blink->isActive());
+    QVERIFY(Shown(w.lbl_NC_File_Sent_Time));
+    QCOMPARE(w.Ring->ShownPicture(), 0);
+    QCOMPARE(w.lbl_Progress_Bar_Percentage->text(), QStringLiteral("0%"));
+
+    // What the line and the ring show while the file goes out.
+    QStringList lines;
+    QList<int> rings;
+    QElapsedTimer t;
+    t.start();
+    while (rig.windows.State() == LinkSendingFile && t.elapsed() < Patience) {
+        const QString line = w.lbl_NC_File_Sent_Time->text();
+        if (lines.isEmpty() || lines.last() != line)
+            lines << line;
+        if (rings.isEmpty() || rings.last() != w.Ring->ShownPicture())
+            rings << w.Ring->ShownPicture();
+        QTest::qWait(5);
+    }
+    QTRY_COMPARE(rig.windows.State(), int(LinkPolling)); // 8 until the next tick
+    QCOMPARE(w.Link().LinkStatus.TransferResult.load(), int(TransferNone));
+    QCOMPARE(ReadFile(rig.usb.filePath(QStringLiteral("JOBS/Bracket.nc"))), bytes);
+    QCOMPARE(rig.simulator.LastCompletedFile(), rig.usb.filePath(QStringLiteral("JOBS/Bracket.nc")));
+
+    QVERIFY2(std::any_of(lines.cbegin(), lines.cend(),
+                         [](const QString& l) { return l.startsWith(QStringLiteral("Estimated transfer time ")); }),
+             qPrintable(lines.join(QLatin1Char('|'))));
+    QVERIFY2(std::any_of(rings.cbegin(), rings.cend(), [](int p) { return p > 0 && p < 100; }),
+             qPrintable(QString::number(rings.size())));
+    QVERIFY(std::is_sorted(rings.cbegin(), rings.cend()));
+    QTRY_COMPARE(engineTexts.size(), 2);
+    QCOMPARE(engineTexts.at(0).at(0).toString(), QStringLiteral("File size: 200 KB"));
+    QCOMPARE(engineTexts.at(1).at(0).toString(), QString());
+
+    // Success: no message, the "File sent" line from the timer's next tick, once a second.
+    QCOMPARE(succeeded.size(), 1);
+    QCOMPARE(succeeded.first().at(0).toString(), QStringLiteral("Bracket.nc"));
+    QVERIFY(!rig.windows.message.isVisible());
+    QVERIFY(w.tmr_File_Sent_Time->isActive());
+    QVERIFY(Shown(w.lbl_NC_File_Sent_Time));
+    QTRY_VERIFY_WITH_TIMEOUT(w.lbl_NC_File_Sent_Time->text().startsWith(QStringLiteral("File sent ")), 5000);
+    QVERIFY(w.lbl_NC_File_Sent_Time->text().endsWith(QStringLiteral(" seconds ago")));
+    QVERIFY(rig.windows.f.errors.Texts().isEmpty());
+}
+
+void TransferWindowTest::failedTransferShowsItsMessageAndTheProgramCarriesOn() {
+    SimRig rig(1);
+    QVERIFY(rig.Connect());
+    TfrmMain& w = rig.windows.Main();
+    const QString path = rig.DropFile(QStringLiteral("gone.nc"), QByteArray(5000, 'G'));
+    QVERIFY(QFile::remove(path)); // vanished after the drop
+    Click(w.Img_Send_File_Connect);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.windows.message.isVisible(), Patience);
+    QCOMPARE(rig.windows.message.lbl_Message->text(), QStringLiteral("Unable to read \"gone.nc\""));
+    QCOMPARE(rig.windows.State(), int(LinkPolling));
+    QVERIFY(!Shown(w.lbl_NC_File_Sent_Time));
+    QVERIFY(!w.tmr_File_Sent_Time->isActive());
+
+    // The link polls on, and the next file goes out.
+    const QByteArray bytes = RandomBytes(3000, 3);
+    rig.DropFile(QStringLiteral("next.nc"), bytes);
+    Click(w.Img_Send_File_Connect);
+    QTRY_VERIFY_WITH_TIMEOUT(w.tmr_File_Sent_Time->isActive(), Patience);
+    QCOMPARE(ReadFile(rig.usb.filePath(QStringLiteral("next.nc"))), bytes);
+}
+
+void TransferWindowTest::disconnectDuringATransferReturnsPromptly() {
+    sim::SimulatorOptions options;
+    options.ignoreFileStart = true; // the engine waits up to 5 s for the reply
+    SimRig rig(2, options);
+    QVERIFY(rig.Connect());
+    TfrmMain& w = rig.windows.Main();
+    rig.DropFile(QStringLiteral("part.nc"), QByteArray(10000, 'G'));
+    Click(w.Img_Send_File_Connect);
+    QTRY_COMPARE(rig.simulator.RequestCount(LinkCommand::FileStart), 1);
+    QVERIFY(w.Transfer->Runner().IsRunning());
+
+    QElapsedTimer t;
+    t.start();
+    Click(w.Img_Button_Disconnect);
+    const qint64 took = t.elapsed();
+    QVERIFY2(took < 2500, qPrintable(QString::number(took))); // far less than the 5 s wait
+    QVERIFY(!w.Transfer->Runner().IsRunning());
+    QCOMPARE(rig.windows.State(), int(LinkPolling));
+    QCOMPARE(w.Link().LinkStatus.TransferResult.load(), int(TransferNone)); // a stop, not a failure
+    QVERIFY(!w.isVisible());
+    QTest::qWait(50);
+    QVERIFY(!rig.windows.message.isVisible());
+}
+
+void TransferWindowTest::closingTheWindowDuringATransferReturnsPromptly() {
+    sim::SimulatorOptions options;
+    options.replyDelayMs = 200; // every chunk waits
+    SimRig rig(3, options);
+    QVERIFY(rig.Connect());
+    TfrmMain& w = rig.windows.Main();
+    rig.DropFile(QStringLiteral("part.nc"), QByteArray(100000, 'G'));
+    Click(w.Img_Send_File_Connect);
+    QTRY_VERIFY(rig.simulator.RequestCount(LinkCommand::FileData) >= 1);
+
+    QElapsedTimer t;
+    t.start();
+    rig.windows.f.main.reset(); // the destruction step stops and joins the engine
+    const qint64 took = t.elapsed();
+    QVERIFY2(took < 2500, qPrintable(QString::number(took)));
+}
+
+QTEST_MAIN(TransferWindowTest)
+#include "tst_transfer_window.moc"

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "transfer/CurrentFile.h"
+
+#include <QList>
+#include <QString>
+#include <QUrl>
+#include <cstdint>
+
+namespace korva {
+
+// Texts and colours of the file-name line written when a file is dropped or sent.
+namespace IntakeLook {
+inline constexpr char NotGcodeText[] = "Not a gcode file";
+inline constexpr char PathTooLongText[] = "File path too long";
+inline constexpr char PathNotUsableText[] = "File path not usable";
+inline constexpr char DropFirstText[] = "Drop gcode file first";
+inline constexpr std::uint32_t AcceptedColour = 0x65E2FC;
+inline constexpr std::uint32_t RefusedColour = 0xF43D42;
+} // namespace IntakeLook
+
+// The accepted extensions as one list text, each with its dot and wrapped in ";".
+inline constexpr char AcceptedExtensions[] = ";.nc;.txt;.cnc;.tap;.eia;.htg;.wiz;.gcode;.ngc;";
+
+// The part of a dropped path after its last "/" or "\" (the whole path when it holds neither).
+QString FileNameOfPath(const QString& path);
+
+// The extension of a name: the text from its last "." to its end, dot included; empty when the name
+// holds no "." or when its last "." is its first character (".nc" has none, "..nc" has ".nc").
+// The case is kept.
+QString ExtensionOf(const QString& name);
+
+// A dropped path names a G-code file when its file name's extension, lower-cased in ASCII only, is
+// one of the accepted extensions.
+bool IsGcodeFileName(const QString& path);
+
+enum class IntakeOutcome {
+    Accepted,
+    NotGcode,      // no accepted extension, or not a local file
+    PathTooLong,   // more than the 4095 bytes of CurrentFile.Path
+    PathNotUsable, // holds a zero byte
+};
+
+// What the file-name line shows after a drop.
+struct IntakeResult {
+    IntakeOutcome outcome = IntakeOutcome::NotGcode;
+    QString lineText; // CurrentFile.Name when accepted, the refusal text otherwise
+    std::uint32_t lineColour = IntakeLook::RefusedColour;
+    bool accepted() const { return outcome == IntakeOutcome::Accepted; }
+};
+
+// Takes the first dropped path into `file` (the others are ignored). Accepted: Valid, Path, Name and
+// BaseName are filled. Refused: Valid is false, Name holds the refusal text, Path is zeroed and
+// BaseName keeps its value. A path that does not fit the Path field whole, or holds a zero byte, is
+// refused: a cut path would name another file. The caller ignores drops while a file is sent.
+IntakeResult TakeDroppedPath(NC_File_To_Send_Structure& file, const QString& path);
+
+// The same for dropped URLs: only a local file counts; any other URL (and an empty list) is refused
+// like a file without an accepted extension.
+IntakeResult TakeDroppedUrls(NC_File_To_Send_Structure& file, const QList<QUrl>& urls);
+
+} // namespace korva

@@ -1,0 +1,87 @@
+#include "transfer/FileIntakeControl.h"
+
+#include "app/SettingsRecord.h"
+#include "look/Texts.h"
+#include "transfer/FileIntake.h"
+#include "transfer/FileLineHeight.h"
+#include "transfer/TransferDisplay.h"
+#include "transfer/TransferRunner.h"
+
+namespace korva {
+
+FileIntakeControl::FileIntakeControl(LinkShared& link, NC_File_To_Send_Structure& currentFile,
+                                     SettingsStore& settings, TransferDisplay& display, TransferRunner& runner,
+                                     IntakeView& view)
+    : link_(link), currentFile_(currentFile), settings_(settings), display_(display), runner_(runner),
+      view_(view) {}
+
+void FileIntakeControl::ShowFileLine(const QString& text, std::uint32_t rgb) {
+    view_.SetFileLineColour(rgb);
+    view_.SetFileLineHeight(FileLineHeightPixels(view_.ScreenDpi()));
+    view_.SetFileLineText(text);
+}
+
+void FileIntakeControl::FormDropFiles(const QList<QUrl>& urls) {
+    if (link_.LinkStatus.LinkState.load() == LinkSendingFile)
+        return;
+    const IntakeResult result = TakeDroppedUrls(currentFile_, urls);
+    ShowFileLine(result.lineText, result.lineColour);
+    if (result.accepted())
+        display_.NewFileAccepted();
+}
+
+void FileIntakeControl::Img_Send_File_ConnectClick() {
+    if (!currentFile_.Valid) {
+        ShowFileLine(QString::fromLatin1(IntakeLook::DropFirstText), IntakeLook::RefusedColour);
+        return;
+    }
+    if (link_.LinkStatus.LinkState.load() == LinkSendingFile)
+        return;
+    view_.SetStatusLook(QString::fromLatin1(look::SendingFile.text), look::SendingFile.points,
+                        look::SendingFile.colour);
+    display_.ShowTransferStarting(currentFile_.Name);
+    view_.StopBlinkAndShowStatus();
+    runner_.Start(TransferJob::FromCurrentFile(currentFile_, settings_.Record().MappedFolder.Utf8()));
+}
+
+void FileIntakeControl::Edit_KORVA_FolderChange(const QString& text) {
+    settings_.Record().MappedFolder.Assign(text);
+    settings_.SaveSettings();
+}
+
+void FileIntakeControl::Img_Settings_ICONClick() {
+    view_.ShowMessage(QString::fromLatin1(IntakeMessage::MapFolderHint));
+}
+
+void FileIntakeControl::MessageFormDropFiles(const QList<QUrl>& urls) {
+    if (urls.isEmpty())
+        return;
+    const QUrl& url = urls.first();
+    if (!url.isLocalFile()) {
+        view_.ShowMessage(QString::fromLatin1(IntakeMessage::MapNotLocal));
+        return;
+    }
+    const QString path = url.toLocalFile();
+    const QByteArray bytes = path.toUtf8();
+    // A cut path names another folder, and a zero byte would end the stored path early.
+    if (bytes.contains('\0')) {
+        view_.ShowMessage(QString::fromLatin1(IntakeMessage::MapPathNotUsable));
+        return;
+    }
+    if (bytes.size() > SettingsPath::Capacity) {
+        view_.ShowMessage(QString::fromLatin1(IntakeMessage::MapPathTooLong));
+        return;
+    }
+    SettingsPath& stored = settings_.Record().MappedFolderPath;
+    const SettingsPath before = stored;
+    stored.AssignUtf8(bytes);
+    try {
+        settings_.SaveSettings();
+    } catch (...) {
+        stored = before; // not saved: the record keeps the folder the file keeps
+        throw;
+    }
+    view_.ShowMessage(QString::fromLatin1(IntakeMessage::MappedFolderPrefix) + stored.Text());
+}
+
+} // namespace korva

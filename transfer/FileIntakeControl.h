@@ -1,0 +1,73 @@
+#pragma once
+
+#include "link/LinkStatus.h"
+#include "transfer/CurrentFile.h"
+#include "transfer/IntakeView.h"
+
+#include <QList>
+#include <QString>
+#include <QUrl>
+
+namespace korva {
+
+class SettingsStore;
+class TransferDisplay;
+class TransferRunner;
+
+// Texts of the file intake shown in the message window.
+namespace IntakeMessage {
+inline constexpr char MapFolderHint[] = "Drag and drop the folder to map";
+inline constexpr char MappedFolderPrefix[] = "Mapped folder\n";
+inline constexpr char MapPathTooLong[] = "Folder path too long to map\n(more than 4095 bytes)";
+inline constexpr char MapPathNotUsable[] = "Folder path not usable:\nit holds a zero byte";
+inline constexpr char MapNotLocal[] = "Only a folder on this computer\ncan be mapped";
+} // namespace IntakeMessage
+
+// The file intake's handlers, without widgets: a file dropped on the main window, the send button,
+// the folder box, the settings icon and a folder dropped on the message window. It fills CurrentFile,
+// keeps MappedFolder and MappedFolderPath in the settings, starts a transfer through the runner and
+// tells the transfer display about a new file and a starting transfer; what it shows goes through an
+// IntakeView. Everything runs on the UI thread.
+//
+// Settings saves are not caught here: a failing save throws SettingsError out of the handler, and the
+// window side runs the handler under the general error handler.
+class FileIntakeControl {
+public:
+    FileIntakeControl(LinkShared& link, NC_File_To_Send_Structure& currentFile, SettingsStore& settings,
+                      TransferDisplay& display, TransferRunner& runner, IntakeView& view);
+
+    // TfrmMain.FormDropFiles: ignored while a file is sent; otherwise the first item replaces the
+    // chosen file. Only a local file with a G-code extension is accepted; an accepted file hides the
+    // "File sent" line and stops its timer.
+    void FormDropFiles(const QList<QUrl>& urls);
+
+    // TfrmMain.Img_Send_File_ConnectClick: "Drop gcode file first" without an accepted file; ignored
+    // while a file is sent; otherwise the status line, the sent-time line and the ring are set for the
+    // transfer and one engine starts. LinkState is 7 when this returns.
+    void Img_Send_File_ConnectClick();
+
+    // TfrmMain.Edit_KORVA_FolderChange: MappedFolder := the first 30 bytes of the text (never half a
+    // character), saved. The box keeps showing what was typed.
+    void Edit_KORVA_FolderChange(const QString& text);
+
+    // TfrmMain.Img_Settings_ICONClick: asks for the folder to map in the message window.
+    void Img_Settings_ICONClick();
+
+    // TfrmMessage.FormDropFiles: the first dropped item's path becomes MappedFolderPath, saved, and the
+    // message window says so. A path that does not fit the 4095-byte field or holds a zero byte, and
+    // an item that is not on this computer, are refused with a message and change nothing. When the
+    // save fails the old path is kept.
+    void MessageFormDropFiles(const QList<QUrl>& urls);
+
+private:
+    void ShowFileLine(const QString& text, std::uint32_t rgb);
+
+    LinkShared& link_;
+    NC_File_To_Send_Structure& currentFile_;
+    SettingsStore& settings_;
+    TransferDisplay& display_;
+    TransferRunner& runner_;
+    IntakeView& view_;
+};
+
+} // namespace korva

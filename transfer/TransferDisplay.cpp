@@ -1,0 +1,82 @@
+#include "transfer/TransferDisplay.h"
+
+#include "link/LinkPacket.h"
+#include "transfer/TransferTexts.h"
+
+#include <mutex>
+
+namespace korva {
+
+TransferDisplay::TransferDisplay(LinkShared& link, TransferShared& shared, TransferView& view,
+                                 const MonotonicClock& clock, TickDrive drive, QObject* parent)
+    : QObject(parent), link_(link), shared_(shared), view_(view), clock_(clock) {
+    tmr_File_Sent_Time.setObjectName(QStringLiteral("tmr_File_Sent_Time"));
+    tmr_File_Sent_Time.setInterval(FileSentTimerMs);
+    if (drive == TickDrive::Timers)
+        connect(&tmr_File_Sent_Time, &QTimer::timeout, this, &TransferDisplay::tmr_File_Sent_TimeTimer);
+}
+
+void TransferDisplay::ShowTransferStarting(const QString& fileName) {
+    fileName_ = fileName;
+    view_.SetSentTimeVisible(true);
+    // The ring starts from nothing; remembering 0 as drawn makes a fast transfer's 100 % appear
+    // even when the previous transfer also ended at 100 %.
+    shownPercent_ = 0;
+    view_.ShowProgressRing(0);
+}
+
+void TransferDisplay::ShowProgress() {
+    const TransferProgress_Structure& progress = shared_.TransferProgress;
+    const std::int32_t percent = progress.Percent.load();
+    if (percent != shownPercent_) {
+        shownPercent_ = percent;
+        view_.ShowProgressRing(percent);
+    }
+    // SentBytes first: once it is not 0, the start time and size of this transfer are in place.
+    const std::int32_t sent = progress.SentBytes.load();
+    const std::int64_t start = progress.StartTimeMs.load();
+    const std::int32_t total = progress.TotalBytes.load();
+    const double elapsed = static_cast<double>(clock_.NowMs() - start) / 1000.0;
+    view_.SetSentTimeText(EstimateText(elapsed, sent, total));
+}
+
+void TransferDisplay::ShowSuccess() {
+    if (!tmr_File_Sent_Time.isActive())
+        tmr_File_Sent_Time.start();
+    view_.SetSentTimeVisible(true);
+    Q_EMIT TransferSucceeded(fileName_);
+}
+
+void TransferDisplay::ShowFailure(int transferResult) {
+    const QString message = TransferOutcomeMessage(transferResult, fileName_);
+    if (message.isEmpty())
+        return;
+    view_.ShowMessage(message);
+    view_.SetSentTimeVisible(false);
+    Q_EMIT TransferFailed(transferResult, message, fileName_);
+}
+
+void TransferDisplay::NewFileAccepted() {
+    tmr_File_Sent_Time.stop();
+    view_.SetSentTimeVisible(false);
+}
+
+void TransferDisplay::ShowEngineText(const QString& text) {
+    view_.SetSentTimeText(text);
+}
+
+void TransferDisplay::tmr_File_Sent_TimeTimer() {
+    // Counted on every tick, also while the line belongs to the job time or the estimate.
+    const std::int32_t seconds = shared_.SecondsSinceSent.fetch_add(1) + 1;
+    std::uint8_t machineState = 0;
+    {
+        std::lock_guard lock(link_.DataLock());
+        machineState = link_.LinkStatus.Decoded.MachineState;
+    }
+    if (machineState == LinkPacket::MachineStateMachining ||
+        link_.LinkStatus.LinkState.load() == LinkSendingFile)
+        return;
+    view_.SetSentTimeText(FileSentText(seconds));
+}
+
+} // namespace korva

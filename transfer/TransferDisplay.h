@@ -1,0 +1,87 @@
+#pragma once
+
+#include "link/LinkStatus.h"
+#include "link/MonotonicClock.h"
+#include "link/TransferDisplayDuty.h"
+#include "transfer/TransferProgress.h"
+#include "transfer/TransferView.h"
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <cstdint>
+
+namespace korva {
+
+inline constexpr int FileSentTimerMs = 1000;
+
+// What the main window shows of a transfer, decided without widgets and drawn through a
+// TransferView: the ring and the estimate while a file is sent (the state-7 branch of the UiTick),
+// the start of the "File sent" line after a success (the state-8 branch), the message of a failure
+// (the outcome branch), and the "File sent" line once a second afterwards (tmr_File_Sent_Time,
+// which this object owns). Everything here runs on the UI thread.
+//
+// The connection controller calls the three tick branches through TransferDisplayDuty; the intake
+// calls ShowTransferStarting (send click) and NewFileAccepted (an accepted drop); the engine's posted
+// line texts arrive through ShowEngineText.
+class TransferDisplay : public QObject, public TransferDisplayDuty {
+    Q_OBJECT
+public:
+    // Timers: tmr_File_Sent_Time calls its handler. Manual: the timer is started and stopped as
+    // usual but its ticks do nothing; tests call tmr_File_Sent_TimeTimer themselves.
+    enum class TickDrive { Timers, Manual };
+
+    TransferDisplay(LinkShared& link, TransferShared& shared, TransferView& view,
+                    const MonotonicClock& clock = SteadyClock(), TickDrive drive = TickDrive::Timers,
+                    QObject* parent = nullptr);
+
+    QTimer tmr_File_Sent_Time; // 1000 ms, stopped at start
+
+    // The TransferProgress.Percent last drawn by the state-7 branch.
+    std::int32_t ShownPercent() const { return shownPercent_; }
+
+    // The name of the file of the transfer last started (empty before the first).
+    const QString& FileName() const { return fileName_; }
+
+    // Send click, before the engine starts: shows lbl_NC_File_Sent_Time and the ring at 0, and
+    // remembers the file's name for the outcome of this transfer.
+    void ShowTransferStarting(const QString& fileName);
+
+    // State-7 branch: the ring only when the percentage changed, then the estimate text.
+    void ShowProgress() override;
+
+    // State-8 branch, steps 1 and 2: starts tmr_File_Sent_Time (a running timer goes on without
+    // restarting its interval) and shows the line; then TransferSucceeded. The caller moves LinkState
+    // from 8 to 5.
+    void ShowSuccess() override;
+
+    // Outcome branch for one TransferResult code (the caller has taken and cleared it): the message
+    // window with the code's message, naming the file of the transfer, and the line hidden; then
+    // TransferFailed. Codes without a message (0, unknown) show nothing.
+    void ShowFailure(int transferResult) override;
+
+    // A new file accepted by a drop: the "File sent" line disappears and its timer stops.
+    void NewFileAccepted();
+
+    // A line text the engine handed to the UI thread (TransferRunner::FileLineText).
+    void ShowEngineText(const QString& text);
+
+    // The handler of tmr_File_Sent_Time.
+    void tmr_File_Sent_TimeTimer();
+
+Q_SIGNALS:
+    // A transfer has succeeded (its only sign on the window is the "File sent" line).
+    void TransferSucceeded(const QString& fileName);
+    // A transfer has failed; `message` is the text just shown in the message window.
+    void TransferFailed(int transferResult, const QString& message, const QString& fileName);
+
+private:
+    LinkShared& link_;
+    TransferShared& shared_;
+    TransferView& view_;
+    const MonotonicClock& clock_;
+    std::int32_t shownPercent_ = 0;
+    QString fileName_; // of the transfer last started
+};
+
+} // namespace korva

@@ -1,0 +1,108 @@
+#pragma once
+
+#include "link/LinkStatus.h"
+#include "link/MonotonicClock.h"
+#include "transfer/CurrentFile.h"
+#include "transfer/ReplySpinBudget.h"
+#include "transfer/TransferProgress.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QThread>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+
+namespace korva {
+
+class SourceFile;
+
+// What one transfer sends, copied on the UI thread when the transfer starts, so that a drop or a
+// folder typed meanwhile affects only the next transfer.
+struct TransferJob {
+    QByteArray nativePath;   // the file to open, in the file system's encoding
+    QByteArray fileName;     // the name on the controller: CurrentFile.Name, without directories
+    QByteArray mappedFolder; // MappedFolder, at most 30 bytes
+
+    static TransferJob FromCurrentFile(const NC_File_To_Send_Structure& file, const QByteArray& mappedFolder);
+};
+
+// How the engine reaches the UI thread. Both are called on the engine's thread and must only hand
+// the work over (post it) and return: the UI thread may itself be waiting for the engine to end.
+struct TransferEngineCallbacks {
+    // The text for lbl_NC_File_Sent_Time: "File size: N KB" after the file is opened, and the empty
+    // text at the end.
+    std::function<void(const QString&)> showFileLine;
+    // At the end of every transfer: the status panel should redraw its status texts and its ring
+    // (its redraw markers belong to the UI thread, so the engine never writes them).
+    std::function<void()> redrawStatus;
+};
+
+// Time rules of the engine, in milliseconds of the monotonic clock.
+struct TransferTiming {
+    static constexpr std::int64_t FileStartReplyMs = 5000; // longest wait for the FileStart reply
+    static constexpr std::int64_t ResendAfterMs = 100; // a silent chunk is sent again after more than this
+    static constexpr std::int64_t GiveUpMs = 15000;    // a chunk without a FileData reply this long fails
+    // One pass of a wait: right after a request has left it polls for a short time (ReplySpinBudget,
+    // at most 400 us: a reply on a local network comes within it), otherwise it sleeps until the
+    // receiver signals a datagram, at most PassBlock. Nothing polls while no request waits.
+    static constexpr std::chrono::microseconds PassBlock{1000};
+};
+
+// The transfer engine: writes one file to the USB drive in the controller. Announces it with a
+// FileStart request, then sends it in numbered chunks of at most 1422 bytes, one in flight, each
+// sent again while the controller is silent, and ends with LinkState 8 (sent) or LinkState 5 and a
+// TransferResult code.
+//
+// Lifetime: the owner (on the UI thread) creates it, sets LinkState to 7 and starts it; it ends by
+// itself. To stop it the owner calls RequestStop() and wait(); the engine notices the stop within one
+// pass of any wait (about a millisecond). The thread never deletes itself.
+class Send_NC_File_Thread_Class : public QThread {
+    Q_OBJECT
+public:
+    static constexpr uint StackSize = 4194304; // 4 MiB
+
+    Send_NC_File_Thread_Class(LinkShared& link, TransferShared& shared, TransferJob job,
+                              TransferEngineCallbacks callbacks, const MonotonicClock& clock = SteadyClock(),
+                              QObject* parent = nullptr);
+    ~Send_NC_File_Thread_Class() override; // stops and joins
+
+    // Any thread; returns at once. The engine ends at its next look at the stop request with
+    // LinkState 5 and TransferResult 0.
+    void RequestStop();
+
+    // The Finish steps have run (the outcome is in place).
+    bool HasEnded() const { return ended_.load(); }
+
+protected:
+    void run() override;
+
+private:
+    // Returns the TransferResult code of a failure, or TransferNone after success or a stop.
+    std::int32_t SendFile(SourceFile& file);
+    std::int32_t WaitForFileStartReply(std::uint8_t& result);
+    void Finish(SourceFile& file);
+
+    void SendFileStartRequest(const QByteArray& folder, std::int64_t size);
+    bool StopRequested() const { return stop_.load(); }
+    // One pass of a wait for `flag` (or a stop request).
+    void WaitPass(const std::atomic<bool>& flag);
+    void NoteSent();
+
+    LinkShared& link_;
+    TransferShared& shared_;
+    const TransferJob job_;
+    const TransferEngineCallbacks callbacks_;
+    const MonotonicClock& clock_;
+
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> ended_{false};
+    ReplySpinBudget spinBudget_;
+    std::chrono::steady_clock::time_point spinUntil_{};
+    // Set as the very last step of run(): read after the join, it orders everything run() did before
+    // the owner goes on, also for ThreadSanitizer, which cannot see QThread::wait().
+    std::atomic<bool> runEnded_{false};
+};
+
+} // namespace korva

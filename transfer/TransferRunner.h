@@ -1,0 +1,77 @@
+#pragma once
+
+#include "link/LinkStatus.h"
+#include "link/MonotonicClock.h"
+#include "link/StatusDuty.h"
+#include "transfer/TransferEngine.h"
+#include "transfer/TransferProgress.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+namespace korva {
+
+// Owns the transfer engine on the UI thread: starts one engine per send click, stops and joins it on
+// disconnect and at the program's end, and releases an engine once it has ended. What the engine
+// hands to the UI thread (the file-size line, the status panel redraw) arrives here through a
+// mailbox and is delivered on this object's thread, so the engine never waits for the UI thread and
+// never touches its data: the line texts as signals, the redraw as a call of the status panel's
+// RedrawStateAndRing (the panel's remembered values belong to the UI thread).
+class TransferRunner : public QObject {
+    Q_OBJECT
+public:
+    TransferRunner(LinkShared& link, TransferShared& shared, StatusDuty& status,
+                   const MonotonicClock& clock = SteadyClock(), QObject* parent = nullptr);
+    ~TransferRunner() override; // stops and joins a running engine; delivers nothing more
+
+    TransferRunner(const TransferRunner&) = delete;
+    TransferRunner& operator=(const TransferRunner&) = delete;
+
+    // The last step of the send click. Ignored (false) while LinkState is 7. Otherwise sets
+    // TransferProgress.Percent and SentBytes to 0, sets LinkState to 7 and starts one engine on its
+    // own thread; LinkState is 7 when this returns, so a second click or a drop that comes before
+    // the engine has begun is ignored like any other during a transfer.
+    bool Start(TransferJob job);
+
+    // Disconnect and the main window's destruction: asks a running engine to stop and waits until it
+    // has ended (within about a millisecond; the result is a stop, TransferResult 0), then delivers
+    // what it handed over. Returns at once when no engine runs.
+    void StopAndWait();
+
+    // An engine has been started and has not yet run its Finish steps.
+    bool IsRunning() const;
+
+    // Delivers what the engine has handed over and not yet been delivered. Runs by itself on this
+    // object's thread shortly after the engine posts; tests may call it directly.
+    Q_INVOKABLE void DeliverPending();
+
+Q_SIGNALS:
+    // Text for lbl_NC_File_Sent_Time from the engine ("File size: N KB", then the empty text).
+    void FileLineText(const QString& text);
+    // The engine has ended and the status panel has just been asked, on the UI thread, to redraw its
+    // status texts and its ring at its next tick (StatusDuty::RedrawStateAndRing).
+    void StatusRedrawRequested();
+
+private:
+    void Post(std::optional<QString> text, bool redraw);
+    void StopAndJoin();
+    void ReleaseEndedEngine();
+
+    LinkShared& link_;
+    TransferShared& shared_;
+    StatusDuty& status_;
+    const MonotonicClock& clock_;
+    std::unique_ptr<Send_NC_File_Thread_Class> engine_;
+
+    // Mailbox from the engine's thread, guarded by its own lock.
+    std::mutex mailLock_;
+    QList<QString> texts_;
+    bool redraw_ = false;
+    bool deliveryPosted_ = false;
+};
+
+} // namespace korva

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+
+namespace korva {
+
+// "File size: " + whole KB (1024 bytes, fraction dropped) + " KB".
+QString FileSizeText(std::int64_t bytes);
+
+// The estimate line while a file is sent, from the seconds since the controller accepted the file,
+// the bytes it has acknowledged and the file size: "Starting..." while no time has passed,
+// "Calculating..." until the first chunk is acknowledged, then the remaining time.
+QString EstimateText(double elapsedSeconds, std::int32_t sentBytes, std::int32_t totalBytes);
+
+// "Estimated transfer time N min" from one whole minute on (never rounded up), otherwise
+// "Estimated transfer time N sec" with the whole seconds.
+QString RemainingTimeText(double remainingSeconds);
+
+// The line that tells how long ago the last file was sent ("File sent 1 seconds ago",
+// "File sent 2 minutes, 5 seconds ago", "File sent 1 hour, 1 minute ago", ...).
+QString FileSentText(std::int32_t secondsSinceSent);
+
+// The message shown for a failed transfer's TransferResult; the codes about the file itself name
+// it. Empty for 0 and for unknown codes.
+QString TransferOutcomeMessage(int transferResult, const QString& fileName);
+
+} // namespace korva
