@@ -10,9 +10,11 @@
 #include <QLocale>
 #include <QTemporaryDir>
 #include <QTest>
+#include <atomic>
 #include <clocale>
 #include <csignal>
 #include <sys/resource.h>
+#include <thread>
 
 using namespace korva;
 
@@ -84,6 +86,7 @@ private Q_SLOTS:
     void dateText();
     void germanDesktopGivesTheSameBytes();
     void inputIsTakenFromTheLink();
+    void reportDuringAFetchHoldsOldOrNewNames();
 
     void fileName_data();
     void fileName();
@@ -258,6 +261,33 @@ void ToolsReportTest::inputIsTakenFromTheLink() {
     QCOMPARE(input.ToolNames.size(), 0);
     QCOMPARE(ToolsReportFilePath(QStringLiteral("/data/"), input.IsK8, input.SerialNumber, input.MachineName),
              QStringLiteral("/data/KORVA Tools - K7-0.txt"));
+}
+
+void ToolsReportTest::reportDuringAFetchHoldsOldOrNewNames() {
+    // The receiver thread stores names while the user makes the report.
+    LinkShared link;
+    link.SetAllToolNames("-");
+    link.LinkStatus.ToolCount = MaxToolNumber;
+    const QByteArray fetched("Fetched name of a tool");
+    std::atomic<bool> stop{false};
+    std::thread receiver([&] {
+        for (int round = 0; !stop.load(); ++round) {
+            const int n = round % MaxToolNumber + 1;
+            std::lock_guard lock(link.DataLock());
+            link.Tools()[static_cast<std::size_t>(n)] = n % 2 == 0 ? fetched : QByteArray("-");
+        }
+    });
+
+    bool allWhole = true;
+    for (int i = 0; i < 200 && allWhole; ++i) {
+        const ToolsReportInput input =
+            ToolsReportInputFrom(link, "Router", QDateTime(QDate(2025, 1, 1), QTime()));
+        for (const QByteArray& name : input.ToolNames)
+            allWhole = allWhole && (name == "-" || name == fetched);
+    }
+    stop = true;
+    receiver.join();
+    QVERIFY(allWhole);
 }
 
 void ToolsReportTest::fileName_data() {
