@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 namespace korva {
 namespace {
@@ -37,8 +38,16 @@ ToolsReportInput ToolsReportInputFrom(const LinkShared& link, QByteArrayView mac
     input.MachineName = machineNameUtf8.toByteArray();
     const int toolCount = std::clamp<int>(link.LinkStatus.ToolCount.load(), 0, MaxToolNumber);
     input.ToolNames.reserve(toolCount);
-    for (int n = 1; n <= toolCount; ++n)
-        input.ToolNames.append(link.ToolName(n));
+    {
+        // Copies of the bytes, not shared copies of the receiver's texts, so that no text's
+        // reference count is shared between the two threads.
+        std::lock_guard lock(link.DataLock());
+        const ToolTable& tools = link.Tools();
+        for (int n = 1; n <= toolCount; ++n) {
+            const QByteArray& name = tools[static_cast<std::size_t>(n)];
+            input.ToolNames.append(QByteArray(name.constData(), name.size()));
+        }
+    }
     input.DateText = ReportDateText(localTime);
     return input;
 }

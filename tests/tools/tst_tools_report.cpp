@@ -274,7 +274,9 @@ void ToolsReportTest::reportDuringAFetchHoldsOldOrNewNames() {
         for (int round = 0; !stop.load(); ++round) {
             const int n = round % MaxToolNumber + 1;
             std::lock_guard lock(link.DataLock());
-            link.Tools()[static_cast<std::size_t>(n)] = n % 2 == 0 ? fetched : QByteArray("-");
+            // a new text for every reply, as the receiver decodes it
+            link.Tools()[static_cast<std::size_t>(n)] =
+                n % 2 == 0 ? QByteArray(fetched.constData()) : QByteArray("-");
         }
     });
 
