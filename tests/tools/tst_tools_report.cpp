@@ -1,5 +1,6 @@
 // The tools report: its bytes, its date text, its file name and how it is written.
 
+#include "GoldenReport.h"
 #include "app/AppDataFolder.h"
 #include "link/LinkStatus.h"
 #include "tools/ReportDate.h"
@@ -18,23 +19,10 @@
 
 using namespace korva;
 
-namespace {
+using korva::test::GoldenReportBytes;
+using korva::test::GoldenToolName;
 
-// The names of the golden report: a repeating set (with a non-ASCII name and one never fetched,
-// "-") and a 30-byte name for tool 118.
-QByteArray GoldenToolName(int n) {
-    static const QByteArray kinds[] = {"6mm Flat End Mill",
-                                       "3mm Ball Nose",
-                                       "V-Bit 90\xC2\xB0",
-                                       "Drill 4.2 mm",
-                                       "Fr\xC3\xA4ser 8 mm Schrupp",
-                                       "-",
-                                       "Chamfer 45 deg",
-                                       "Face Mill 50mm"};
-    if (n == 118)
-        return "Engraving Cutter 0.2mm 30 deg.";
-    return kinds[(n - 1) % 8];
-}
+namespace {
 
 ToolsReportInput Report(bool isK8, int serial, const QByteArray& machineName, int toolCount) {
     ToolsReportInput input;
@@ -49,13 +37,6 @@ ToolsReportInput Report(bool isK8, int serial, const QByteArray& machineName, in
 
 ToolsReportInput GoldenInput() {
     return Report(true, 7000, "Router", 118);
-}
-
-QByteArray GoldenBytes() {
-    QFile file(QStringLiteral(KORVA_TOOLS_GOLDEN_DIR "/tools_report_k8_118.txt"));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
 }
 
 QByteArray ReadAll(const QString& path) {
@@ -98,7 +79,7 @@ private Q_SLOTS:
 };
 
 void ToolsReportTest::reportMatchesTheGoldenFile() {
-    const QByteArray golden = GoldenBytes();
+    const QByteArray golden = GoldenReportBytes();
     QVERIFY(!golden.isEmpty());
     QCOMPARE(ToolsReportText(GoldenInput()), golden);
 
@@ -226,7 +207,7 @@ void ToolsReportTest::germanDesktopGivesTheSameBytes() {
     QLocale::setDefault(QLocale::c());
     std::setlocale(LC_ALL, oldLocale.constData());
     QCOMPARE(input.DateText, QByteArray("09 Dec 2025, at 08:05:03 PM"));
-    QCOMPARE(report, GoldenBytes());
+    QCOMPARE(report, GoldenReportBytes());
 }
 
 void ToolsReportTest::inputIsTakenFromTheLink() {
