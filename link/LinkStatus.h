@@ -112,6 +112,7 @@ public:
     std::mutex& DataLock() const { return dataLock_; }
     LastPacketBuffer& LastPacket() { return lastPacket_; }
     ToolTable& Tools() { return tools_; }
+    const ToolTable& Tools() const { return tools_; }
 
     // Copies taken under the data lock.
     DecodedStatus DecodedSnapshot() const;

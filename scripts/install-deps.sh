@@ -8,7 +8,7 @@ set -euo pipefail
 packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-svg-dev qt6-qpa-plugins libgl1-mesa-dev
-    libqrencode-dev zlib1g-dev
+    libqrencode-dev zlib1g-dev libzbar-dev
     xvfb xauth x11-utils imagemagick fonts-dejavu-core
     locales
     clang libclang-rt-dev llvm
@@ -16,7 +16,7 @@ packages=(
 
 if [[ "$(uname -s)" == "Darwin" ]]; then
     command -v brew >/dev/null || { echo "Homebrew is needed: https://brew.sh" >&2; exit 1; }
-    for formula in cmake ninja qt qrencode; do
+    for formula in cmake ninja pkg-config qt qrencode zbar; do
         brew list --formula "$formula" >/dev/null 2>&1 || brew install "$formula"
     done
     exit 0

@@ -1,14 +1,19 @@
 // korva_screenshots <folder>: pictures of the program's windows, for people to look at.
 //
 // Writes splash.png, connect.png, main_connecting.png, main_running_job.png, main_alarm.png,
-// main_tools.png, message.png, main_sending.png, main_file_sent.png and message_no_usb.png. The main
-// window talks to a simulated controller on 127.0.0.98 inside this process (nothing else is ever
-// addressed). Runs on any platform plugin; use
+// main_tools.png, main_tools_scrolled.png, message.png, tools_report.png (the tools report's text
+// file drawn in a monospace font), qr_picture.png (the QR picture's BMP as PNG), message_qr_saved.png,
+// main_sending.png, main_file_sent.png and message_no_usb.png. The main window talks to a simulated
+// controller on 127.0.0.98 inside this process (nothing else is ever addressed); the report, the QR
+// picture and the files sent are written into temporary folders and nothing is opened on the
+// desktop. Runs on any platform plugin; use
 // QT_QPA_PLATFORM=offscreen without a display and QT_SCALE_FACTOR=2 for pictures at twice the size.
 
 #include "app/SettingsRecord.h"
 #include "app/ui/ConnectWindow.h"
+#include "app/ui/DesktopOpener.h"
 #include "app/ui/ErrorHandler.h"
+#include "app/ui/ImageView.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/MessageWindow.h"
 #include "app/ui/OptimalFillLabel.h"
@@ -25,8 +30,12 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFont>
+#include <QFontMetrics>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QThread>
@@ -86,6 +95,40 @@ QByteArray FacingProgram(qsizetype bytes) {
 bool SaveMain(TfrmMain& main, const QString& folder, const QString& name) {
     main.lbl_Machine_Status->show();
     return Save(&main, folder, name);
+}
+
+// A text file's lines drawn black on white in a monospace font, as a plain text viewer shows them.
+QImage TextFilePicture(const QByteArray& bytes) {
+    QFont font(QStringLiteral("DejaVu Sans Mono"));
+    font.setStyleHint(QFont::Monospace);
+    font.setPixelSize(13);
+    const QFontMetrics metrics(font);
+    QList<QByteArray> lines = bytes.split('\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast(); // the last line's line feed
+    constexpr int Margin = 16;
+    int width = 0;
+    for (const QByteArray& line : lines)
+        width = std::max(width, metrics.horizontalAdvance(QString::fromUtf8(line)));
+    QImage picture(width + 2 * Margin, int(lines.size()) * metrics.lineSpacing() + 2 * Margin,
+                   QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    QPainter painter(&picture);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    int baseline = Margin + metrics.ascent();
+    for (const QByteArray& line : lines) {
+        painter.drawText(Margin, baseline, QString::fromUtf8(line));
+        baseline += metrics.lineSpacing();
+    }
+    return picture;
+}
+
+bool SavePicture(const QImage& picture, const QString& folder, const QString& name) {
+    const QString path = folder + QLatin1Char('/') + name;
+    const bool ok = !picture.isNull() && picture.save(path);
+    QTextStream(stdout) << (ok ? "wrote " : "could not write ") << path << Qt::endl;
+    return ok;
 }
 
 } // namespace
@@ -181,9 +224,56 @@ int main(int argc, char** argv) {
     Settle(300);
     ok &= SaveMain(mainWindow, folder, QStringLiteral("main_tools.png"));
 
+    // The list scrolled part-way by a press on the track (the thumb's middle at the pointer).
+    mainWindow.Tools->lbl_Tools_Sliderbar_BackMouseDown(130);
+    mainWindow.Tools->lbl_Tools_Sliderbar_BackMouseUp();
+    Settle(100);
+    ok &= SaveMain(mainWindow, folder, QStringLiteral("main_tools_scrolled.png"));
+
     message.ShowMessage(QStringLiteral("Settings data file not found.\nResetting to defaults"));
     Settle(100);
     ok &= Save(&message, folder, QStringLiteral("message.png"));
+
+    // Errors of the report and the QR picture are printed, not shown in a box that would wait.
+    SetErrorPresenter([&ok](const QString& text) {
+        QTextStream(stderr) << text << Qt::endl;
+        ok = false;
+    });
+
+    // The tools report, as the desktop's text viewer would show it.
+    QString reportPath;
+    const DesktopOpener desktop = SetDesktopOpener([&](const QUrl& url) {
+        reportPath = url.toLocalFile();
+        return true;
+    });
+    mainWindow.Tools->Img_Generate_Text_FileClick();
+    SetDesktopOpener(desktop);
+    QFile report(reportPath);
+    if (reportPath.isEmpty() || !report.open(QIODevice::ReadOnly)) {
+        QTextStream(stderr) << "no tools report was made" << Qt::endl;
+        ok = false;
+    } else {
+        ok &= SavePicture(TextFilePicture(report.readAll()), folder, QStringLiteral("tools_report.png"));
+    }
+
+    // The QR picture of a chosen file inside the mapped folder, and the message that tells where.
+    QTemporaryDir driveMirror;
+    const QString mapped = driveMirror.path() + QStringLiteral("/KORVA");
+    const QString jobPath = mapped + QStringLiteral("/JOBS/bracket_left_v2.nc");
+    QDir().mkpath(mapped + QStringLiteral("/JOBS"));
+    QFile job(jobPath);
+    ok &= job.open(QIODevice::WriteOnly) && job.write("G0 X0 Y0\n") > 0;
+    job.close();
+    record.MappedFolderPath.Assign(mapped);
+    mainWindow.CurrentFile.Valid = mainWindow.CurrentFile.SetPath(jobPath);
+    mainWindow.CurrentFile.Name = QStringLiteral("bracket_left_v2.nc");
+    mainWindow.CurrentFile.BaseName = QStringLiteral("bracket_left_v2");
+    mainWindow.Img_QR_Code_ICONClick();
+    ok &= SavePicture(QImage(mapped + QStringLiteral("/JOBS/bracket_left_v2 - KORVA QR.bmp"), "BMP"), folder,
+                      QStringLiteral("qr_picture.png"));
+    Settle(100);
+    ok &= Save(&message, folder, QStringLiteral("message_qr_saved.png"));
+
     message.Img_Button_OKClick();
     mainWindow.Img_Button_ToolsClick(); // the tools panel closed again
 

@@ -22,6 +22,7 @@
 #include "look/Texts.h"
 #include "status/StatusPanel.h"
 #include "status/ui/StatusPanelView.h"
+#include "tools/ui/QrCodeExport.h"
 #include "tools/ui/ToolsPanel.h"
 #include "transfer/ui/TransferPanel.h"
 
@@ -35,6 +36,8 @@
 #include <QShowEvent>
 #include <QTimer>
 #include <QUrl>
+#include <QWheelEvent>
+#include <cmath>
 
 namespace korva {
 
@@ -144,8 +147,7 @@ void TfrmMain::CreateControls() {
     Img_QR_Code_ICON =
         MakeIconButton(this, "Img_QR_Code_ICON", QStringLiteral("Save QR code"), QRect(6, 405, 25, 25));
 
-    LinkShared* link = link_.get();
-    Tools = new ToolsPanel(this, *Ring, [link](int toolNumber) { return link->ToolName(toolNumber); });
+    Tools = new ToolsPanel(this, *Ring, *link_, settings_);
 
     // Held only for the QR picture; it lies outside the window's visible area.
     Img_MAKE_WITH_KORVA_LOGO = MakePicture(this, "Img_MAKE_WITH_KORVA_LOGO", QRect(560, 140, 160, 33));
@@ -171,6 +173,7 @@ void TfrmMain::ConnectHandlers() {
     connect(Img_Button_Parts_Reset, &ImageButton::Clicked, this, &TfrmMain::Img_Button_Parts_ResetClick);
     connect(Tools->Img_Get_Tools_Data, &ImageButton::Clicked, this, &TfrmMain::Img_Get_Tools_DataClick);
     connect(Img_Button_Tools, &ImageButton::Clicked, this, &TfrmMain::Img_Button_ToolsClick);
+    connect(Img_QR_Code_ICON, &ImageButton::Clicked, this, &TfrmMain::Img_QR_Code_ICONClick);
     connect(tmr_Messgae_Blink, &QTimer::timeout, this, &TfrmMain::tmr_Messgae_BlinkTimer);
     connect(Img_Send_File_Connect, &ImageButton::Clicked, Transfer, &TransferPanel::Img_Send_File_ConnectClick);
     connect(Edit_KORVA_Folder, &QLineEdit::textEdited, Transfer, &TransferPanel::Edit_KORVA_FolderChange);
@@ -292,6 +295,10 @@ void TfrmMain::changeEvent(QEvent* event) {
         FormWindowStateChange();
 }
 
+void TfrmMain::wheelEvent(QWheelEvent* event) {
+    FormMouseWheel(event);
+}
+
 void TfrmMain::closeEvent(QCloseEvent* event) {
     event->accept();
     FormClose();
@@ -338,6 +345,17 @@ void TfrmMain::Img_Button_ToolsClick() {
         ShowToolsButtonPictures();
         ApplyToolsPanelLayout();
     });
+}
+
+void TfrmMain::Img_QR_Code_ICONClick() {
+    ExportQrCodeOfChosenFile(CurrentFile, settings_.Record().MappedFolderPath,
+                             Img_MAKE_WITH_KORVA_LOGO->Picture().toImage());
+}
+
+void TfrmMain::FormMouseWheel(QWheelEvent* event) {
+    const QPoint at(static_cast<int>(std::floor(event->position().x())),
+                    static_cast<int>(std::floor(event->position().y())));
+    event->setAccepted(Tools->FormMouseWheel(at, event->angleDelta().y()));
 }
 
 void TfrmMain::tmr_Messgae_BlinkTimer() {

@@ -12,6 +12,7 @@
 class QLabel;
 class QLineEdit;
 class QTimer;
+class QWheelEvent;
 
 namespace korva {
 
@@ -121,6 +122,10 @@ public:
     void Img_Button_Parts_ResetClick();
     void Img_Get_Tools_DataClick();
     void Img_Button_ToolsClick();
+    void Img_QR_Code_ICONClick();
+    // Wheel events over the window, and those its controls leave unhandled; the tool list takes
+    // those over its area.
+    void FormMouseWheel(QWheelEvent* event);
     void tmr_Messgae_BlinkTimer();
     void FormDropFiles(const QList<QUrl>& urls);
 
@@ -139,6 +144,7 @@ protected:
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;

@@ -1,5 +1,8 @@
 #include "tools/ui/ToolsPanel.h"
 
+#include "app/SettingsRecord.h"
+#include "app/ui/DesktopOpener.h"
+#include "app/ui/ErrorHandler.h"
 #include "app/ui/ImageButton.h"
 #include "app/ui/ImageView.h"
 #include "app/ui/ProgressRing.h"
@@ -8,8 +11,13 @@
 #include "link/LinkStatus.h"
 #include "look/Colours.h"
 #include "look/TextSizes.h"
+#include "tools/ToolsReport.h"
 
+#include <QDateTime>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QUrl>
+#include <cmath>
 
 namespace korva {
 
@@ -29,10 +37,16 @@ constexpr int ThinListTools = 32;
 // Where the thumb-height holders lie: right of the wide window, never seen.
 constexpr int HolderLeft = 560;
 
+// The pointer's row in the track: the whole point it lies in.
+int PointerY(const QMouseEvent& event) {
+    return static_cast<int>(std::floor(event.position().y()));
+}
+
 } // namespace
 
-ToolsPanel::ToolsPanel(QWidget* window, ProgressRing& ring, ToolNameReader toolName)
-    : QObject(window), ring_(ring), toolName_(std::move(toolName)) {
+ToolsPanel::ToolsPanel(QWidget* window, ProgressRing& ring, const LinkShared& link,
+                       const SettingsStore& settings)
+    : QObject(window), ring_(ring), link_(link), settings_(settings) {
     setObjectName(QStringLiteral("ToolsPanel"));
     for (int row = 0; row < toollist::VisibleRows; ++row) {
         auto* number = new QLabel(QString::number(row + 1), window);
@@ -76,13 +90,15 @@ ToolsPanel::ToolsPanel(QWidget* window, ProgressRing& ring, ToolNameReader toolN
     lbl_Tools_Sliderbar_Back->setObjectName(QStringLiteral("lbl_Tools_Sliderbar_Back"));
     lbl_Tools_Sliderbar_Back->setAccessibleName(QStringLiteral("Tool list scroll bar"));
     lbl_Tools_Sliderbar_Back->setGeometry(TrackLeft, TrackTop, TrackWidth, TrackHeight);
+    lbl_Tools_Sliderbar_Back->installEventFilter(this);
 
     Img_Get_Tools_Data =
         MakeImageButton(window, "Img_Get_Tools_Data", QStringLiteral("Get Tools Data"),
                         "ImageList_Get_Tools_Button", ButtonPictures::Ordinary(), QRect(277, 360, 226, 27));
-    Img_Generate_Text_File = MakeImageButton(window, "Img_Generate_Text_File", QStringLiteral("Generate Text File"),
-                                             "ImageList_Generate_Text_File_Button", ButtonPictures::Ordinary(),
-                                             QRect(277, 398, 226, 27));
+    Img_Generate_Text_File = MakeImageButton(
+        window, "Img_Generate_Text_File", QStringLiteral("Generate Text File"),
+        "ImageList_Generate_Text_File_Button", ButtonPictures::Ordinary(), QRect(277, 398, 226, 27));
+    connect(Img_Generate_Text_File, &ImageButton::Clicked, this, &ToolsPanel::Img_Generate_Text_FileClick);
 }
 
 void ToolsPanel::SetToolCount(int toolCount) {
@@ -113,7 +129,7 @@ void ToolsPanel::PositionToolList(int y) {
     for (int row = 0; row < toollist::VisibleRows; ++row) {
         const int tool = firstShown_ + row + 1;
         lbl_Tool_No_Row[size_t(row)]->setText(QString::number(tool));
-        lbl_Tool_Name_Row[size_t(row)]->setText(QString::fromUtf8(toolName_(tool)));
+        lbl_Tool_Name_Row[size_t(row)]->setText(QString::fromUtf8(link_.ToolName(tool)));
     }
 }
 
@@ -123,6 +139,70 @@ void ToolsPanel::ShowFetchProgress(int requestedTool, int toolCount) {
 
 void ToolsPanel::ShowFetchEnd() {
     PositionToolList(0);
+}
+
+void ToolsPanel::lbl_Tools_Sliderbar_BackMouseDown(int y) {
+    ThumbDragging = true;
+    PositionToolList(y);
+}
+
+void ToolsPanel::lbl_Tools_Sliderbar_BackMouseMove(int y) {
+    if (ThumbDragging)
+        PositionToolList(y);
+}
+
+void ToolsPanel::lbl_Tools_Sliderbar_BackMouseUp() {
+    ThumbDragging = false;
+}
+
+bool ToolsPanel::FormMouseWheel(QPoint clientPos, int verticalDelta) {
+    if (clientPos.x() < WheelAreaLeft || clientPos.x() > WheelAreaRight || clientPos.y() < WheelAreaTop ||
+        clientPos.y() > WheelAreaBottom)
+        return false;
+    if (verticalDelta == 0)
+        return false;
+    // The thumb's middle, moved by one step: its top moves by exactly the step before the clamps.
+    const int trackTop = lbl_Tools_Sliderbar_Back->y();
+    const int middle = (Img_Tools_Scrollbar->y() - trackTop) + Img_Tools_Scrollbar->height() / 2;
+    PositionToolList(verticalDelta < 0 ? middle + WheelStep : middle - WheelStep);
+    return true;
+}
+
+void ToolsPanel::Img_Generate_Text_FileClick() {
+    const ToolsReportInput input =
+        ToolsReportInputFrom(link_, settings_.Record().MachineName.Utf8(), QDateTime::currentDateTime());
+    const FileSaveResult result = MakeToolsReport(
+        settings_.Folder(), input, [](const QString& path) { OpenWithDesktop(QUrl::fromLocalFile(path)); });
+    if (!result.Ok())
+        ShowError(result.ErrorText);
+}
+
+bool ToolsPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != lbl_Tools_Sliderbar_Back)
+        return QObject::eventFilter(watched, event);
+    // A press on the track makes it the mouse grabber until the release, so the moves and the
+    // release reach it wherever the pointer is meanwhile. A quick second press arrives as a double
+    // click and places the thumb like any press.
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick: {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() != Qt::LeftButton)
+            return false;
+        lbl_Tools_Sliderbar_BackMouseDown(PointerY(*mouse));
+        return true;
+    }
+    case QEvent::MouseMove:
+        lbl_Tools_Sliderbar_BackMouseMove(PointerY(*static_cast<QMouseEvent*>(event)));
+        return true;
+    case QEvent::MouseButtonRelease:
+        if (static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton)
+            return false;
+        lbl_Tools_Sliderbar_BackMouseUp();
+        return true;
+    default:
+        return false;
+    }
 }
 
 } // namespace korva

@@ -3,10 +3,9 @@
 #include "link/ToolListDuty.h"
 #include "tools/ToolListArithmetic.h"
 
-#include <QByteArray>
 #include <QObject>
+#include <QPoint>
 #include <array>
-#include <functional>
 
 class QLabel;
 class QWidget;
@@ -15,16 +14,21 @@ namespace korva {
 
 class ImageButton;
 class ImageView;
+class LinkShared;
 class ProgressRing;
-
-// The name of tool n (1 to 118) as the tool table holds it now.
-using ToolNameReader = std::function<QByteArray(int toolNumber)>;
+class SettingsStore;
 
 // The tools panel on the right of the main window (shown when the window is wide): ten rows of tool
 // number and tool name, the scroll track `lbl_Tools_Sliderbar_Back` lying over the thumb
 // `Img_Tools_Scrollbar`, the two thumb-height holders outside the visible area, and the Get Tools
-// and Generate Text File buttons. The rows show the tool table's names, read through the reader it is
-// given. As the tool list it draws the fetch progress on the ring, through the ring's owner.
+// and Generate Text File buttons. The rows show the link's tool table; the report is made from the
+// link's identity and tool table and the machine name of the settings, into the settings' folder.
+// As the tool list it draws the fetch progress on the ring, through the ring's owner.
+//
+// The list scrolls by dragging on the track (a press places the thumb's middle at the pointer, and
+// the thumb follows the pointer until the button is released, wherever the pointer goes meanwhile),
+// and by the mouse wheel over the list's area of the window (FormMouseWheel, which the window
+// forwards).
 class ToolsPanel : public QObject, public ToolListDuty {
     Q_OBJECT
 
@@ -38,7 +42,15 @@ public:
     static constexpr int ThumbTopAtCreation = 34;
     static constexpr int ThumbHeightAtCreation = 100;
 
-    ToolsPanel(QWidget* window, ProgressRing& ring, ToolNameReader toolName);
+    // The list's area of the window for the wheel (client coordinates, bounds included).
+    static constexpr int WheelAreaLeft = 280;
+    static constexpr int WheelAreaRight = 528;
+    static constexpr int WheelAreaTop = 35;
+    static constexpr int WheelAreaBottom = 350;
+    // How far one wheel event moves the thumb, in window points.
+    static constexpr int WheelStep = 5;
+
+    ToolsPanel(QWidget* window, ProgressRing& ring, const LinkShared& link, const SettingsStore& settings);
 
     std::array<QLabel*, toollist::VisibleRows> lbl_Tool_No_Row;   // rows 1 to 10 at index 0 to 9
     std::array<QLabel*, toollist::VisibleRows> lbl_Tool_Name_Row; // rows 1 to 10 at index 0 to 9
@@ -53,6 +65,8 @@ public:
     // has identified itself) and the number of rows shown (10).
     int ListToolCount = 100;
     int ListVisibleRows = toollist::VisibleRows;
+    // Set while the left button, pressed on the track, is held: the thumb follows the pointer.
+    bool ThumbDragging = false;
 
     // Takes the controller's tool count (32, 100 or 118) for the list and chooses the thumb; a count
     // that cannot fill the ten rows or exceeds the table is not taken.
@@ -76,9 +90,30 @@ public:
     // The tool number shown in the first row.
     int FirstShownTool() const { return firstShown_ + 1; }
 
+    // Handlers. y is the pointer's position relative to the track's top; the track gets the moves
+    // and the release of a press on it also when the pointer is outside it.
+    void lbl_Tools_Sliderbar_BackMouseDown(int y);
+    void lbl_Tools_Sliderbar_BackMouseMove(int y);
+    void lbl_Tools_Sliderbar_BackMouseUp();
+
+    // A wheel event over the window at `clientPos` with the wheel's vertical delta (positive: rolled
+    // away from the user, towards the first tools). Over the list's area the thumb moves 5 points,
+    // up for a positive delta and down for a negative one, whatever the delta's size; returns false
+    // (unhandled) outside the area and for a delta of 0 (a sideways scroll, or the start or end of a
+    // trackpad gesture), which move nothing.
+    bool FormMouseWheel(QPoint clientPos, int verticalDelta);
+
+    // Writes the tools report and asks the desktop to open it; a report that cannot be written is
+    // shown through the general error handler and is not opened.
+    void Img_Generate_Text_FileClick();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     ProgressRing& ring_;
-    ToolNameReader toolName_;
+    const LinkShared& link_;
+    const SettingsStore& settings_;
     int firstShown_ = 0;
 };
 

@@ -1,0 +1,394 @@
+// The tools panel in the main window: scrolling by dragging on the track, clicking it and turning
+// the wheel (pointer events go through the window as the platform delivers them), the tools report
+// button and the QR icon.
+
+#include "GoldenReport.h"
+#include "app/ui/ImageButton.h"
+#include "app/ui/ImageView.h"
+#include "app/ui/MessageWindow.h"
+#include "link/LinkStatus.h"
+#include "support/MainWindowFixture.h"
+#include "support/WidgetEvents.h"
+#include "tools/ToolsReport.h"
+#include "tools/ui/ToolsPanel.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWheelEvent>
+#include <QtTest/qtestspontaneevent.h>
+#include <mutex>
+
+using namespace korva;
+using namespace korva::test;
+
+namespace {
+
+constexpr int TrackX = 520; // window x inside the track
+constexpr int TrackTop = 32;
+
+// The main window, wide, with the tools panel shown on the screen, and a tool table of `toolCount`
+// tools named "T1", "T2", ...
+struct PanelRig {
+    explicit PanelRig(int toolCount = 100)
+        : f([](SettingsRecord& r) {
+              r.ToolsPanelOpen.Set(true);
+              r.MachineName.Assign(QStringLiteral("Router"));
+          }),
+          w(*f.main), tools(*w.Tools) {
+        for (int n = 1; n <= MaxToolNumber; ++n)
+            w.Link().Tools()[size_t(n)] = "T" + QByteArray::number(n);
+        w.Link().LinkStatus.ToolCount.store(toolCount);
+        tools.SetToolCount(toolCount);
+        w.show();
+        exposed = QTest::qWaitForWindowExposed(&w);
+    }
+
+    QWindow* Window() { return w.windowHandle(); }
+    int ThumbTop() const { return tools.Img_Tools_Scrollbar->y(); }
+
+    // The rows show tools first to first + 9, numbers and names.
+    bool RowsFrom(int first) const {
+        for (int row = 0; row < 10; ++row) {
+            if (tools.lbl_Tool_No_Row[size_t(row)]->text() != QString::number(first + row) ||
+                tools.lbl_Tool_Name_Row[size_t(row)]->text() != QStringLiteral("T%1").arg(first + row))
+                return false;
+        }
+        return true;
+    }
+
+    MainWindowFixture f;
+    TfrmMain& w;
+    ToolsPanel& tools;
+    bool exposed = false;
+};
+
+// Sends a wheel event to the control under the pointer as the platform does (a spontaneous event,
+// which controls that leave it unhandled pass on to the window). Returns whether it was handled.
+bool Wheel(TfrmMain& w, QPoint at, QPoint angleDelta) {
+    QWidget* target = w.childAt(at);
+    if (!target)
+        target = &w;
+    const QPointF local = target->mapFrom(&w, QPointF(at));
+    QWheelEvent event(local, w.mapToGlobal(QPointF(at)), QPoint(), angleDelta, Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QSpontaneKeyEvent::setSpontaneous(&event);
+    qApp->notify(target, &event); // sendEvent() would make it a synthetic event, which is not passed on
+    return event.isAccepted();
+}
+
+// Pointer positions outside the window are meant here; QTest warns of them.
+void ExpectOutside() {
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("outside target window")));
+}
+
+QByteArray ReadAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+class ToolsPanelTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void dragToTheBottomShowsTheLastPage_data();
+    void dragToTheBottomShowsTheLastPage();
+    void trackKeepsThePointerWhileTheButtonIsHeld();
+    void trackClickAtEitherEndClamps_data();
+    void trackClickAtEitherEndClamps();
+    void wheelOverTheListMovesFivePoints_data();
+    void wheelOverTheListMovesFivePoints();
+
+    void generateWritesTheReportAndAsksToOpenIt();
+    void reportThatCannotBeWrittenIsReportedAndNotOpened();
+
+    void qrIconSavesThePictureBesideTheFile();
+    void qrIconForAFileOutsideTheMappedFolderTellsSo();
+    void qrIconWithoutAChosenFileDoesNothing();
+    void qrPictureThatCannotBeSavedIsReported();
+};
+
+void ToolsPanelTest::dragToTheBottomShowsTheLastPage_data() {
+    QTest::addColumn<int>("toolCount");
+    QTest::addColumn<int>("bottomTop"); // the thumb's lowest top
+    QTest::addColumn<int>("firstTool");
+    QTest::newRow("100 tools") << 100 << 315 << 91;
+    QTest::newRow("118 tools") << 118 << 315 << 109;
+    QTest::newRow("32 tools") << 32 << 245 << 23;
+}
+
+void ToolsPanelTest::dragToTheBottomShowsTheLastPage() {
+    QFETCH(int, toolCount);
+    QFETCH(int, bottomTop);
+    QFETCH(int, firstTool);
+    PanelRig rig(toolCount);
+    QVERIFY(rig.exposed);
+    QCOMPARE(rig.w.childAt(TrackX, 100), rig.tools.lbl_Tools_Sliderbar_Back); // the track lies on top
+
+    QTest::mousePress(rig.Window(), Qt::LeftButton, {}, QPoint(TrackX, TrackTop + 60));
+    QVERIFY(rig.tools.ThumbDragging);
+    const int pressedTop = rig.ThumbTop();
+    QCOMPARE(pressedTop, TrackTop + 60 - rig.tools.Img_Tools_Scrollbar->height() / 2);
+    QTest::mouseMove(rig.Window(), QPoint(TrackX, TrackTop + 200));
+    QVERIFY(rig.ThumbTop() > pressedTop);
+    QTest::mouseMove(rig.Window(), QPoint(TrackX, TrackTop + 313));
+    QCOMPARE(rig.ThumbTop(), bottomTop);
+    QCOMPARE(rig.tools.FirstShownTool(), firstTool);
+    QVERIFY(rig.RowsFrom(firstTool));
+    QTest::mouseRelease(rig.Window(), Qt::LeftButton, {}, QPoint(TrackX, TrackTop + 313));
+    QVERIFY(!rig.tools.ThumbDragging);
+    QCOMPARE(rig.ThumbTop(), bottomTop);
+    QVERIFY(rig.RowsFrom(firstTool));
+}
+
+void ToolsPanelTest::trackKeepsThePointerWhileTheButtonIsHeld() {
+    PanelRig rig(100);
+    QVERIFY(rig.exposed);
+    QTest::mousePress(rig.Window(), Qt::LeftButton, {}, QPoint(TrackX, TrackTop + 100));
+    // Over the rows, left of the track: the thumb follows the pointer's height.
+    QTest::mouseMove(rig.Window(), QPoint(300, TrackTop + 150));
+    QCOMPARE(rig.ThumbTop(), TrackTop + 150 - 15);
+    // Below the window: the thumb stays at the bottom of the track.
+    ExpectOutside();
+    QTest::mouseMove(rig.Window(), QPoint(300, 600));
+    QCOMPARE(rig.ThumbTop(), 315);
+    QCOMPARE(rig.tools.FirstShownTool(), 91);
+    // Above and right of the window: at the top.
+    ExpectOutside();
+    QTest::mouseMove(rig.Window(), QPoint(600, -80));
+    QCOMPARE(rig.ThumbTop(), 34);
+    QVERIFY(rig.RowsFrom(1));
+    // The release outside the track still ends the drag; later moves over the track do nothing.
+    ExpectOutside();
+    QTest::mouseRelease(rig.Window(), Qt::LeftButton, {}, QPoint(600, -80));
+    QVERIFY(!rig.tools.ThumbDragging);
+    QTest::mouseMove(rig.Window(), QPoint(TrackX, TrackTop + 200));
+    SendMouse(rig.tools.lbl_Tools_Sliderbar_Back, QEvent::MouseMove, QPointF(4, 200), Qt::NoButton);
+    QCOMPARE(rig.ThumbTop(), 34);
+    QVERIFY(rig.RowsFrom(1));
+}
+
+void ToolsPanelTest::trackClickAtEitherEndClamps_data() {
+    QTest::addColumn<int>("toolCount");
+    QTest::addColumn<int>("y"); // relative to the track's top
+    QTest::addColumn<int>("thumbTop");
+    QTest::addColumn<int>("firstTool");
+    QTest::newRow("100 tools, very top") << 100 << 0 << 34 << 1;
+    QTest::newRow("100 tools, very bottom") << 100 << 313 << 315 << 91;
+    QTest::newRow("118 tools, very bottom") << 118 << 313 << 315 << 109;
+    QTest::newRow("32 tools, very top") << 32 << 0 << 34 << 1;
+    QTest::newRow("32 tools, very bottom") << 32 << 313 << 245 << 23;
+}
+
+void ToolsPanelTest::trackClickAtEitherEndClamps() {
+    QFETCH(int, toolCount);
+    QFETCH(int, y);
+    QFETCH(int, thumbTop);
+    QFETCH(int, firstTool);
+    PanelRig rig(toolCount);
+    QVERIFY(rig.exposed);
+    rig.tools.PositionToolList(150); // start in the middle
+    QTest::mouseClick(rig.Window(), Qt::LeftButton, {}, QPoint(TrackX, TrackTop + y));
+    QCOMPARE(rig.ThumbTop(), thumbTop);
+    const QRect track = rig.tools.lbl_Tools_Sliderbar_Back->geometry();
+    QVERIFY(track.contains(rig.tools.Img_Tools_Scrollbar->geometry()));
+    QCOMPARE(rig.tools.FirstShownTool(), firstTool);
+    QVERIFY(rig.RowsFrom(firstTool));
+    QVERIFY(!rig.tools.ThumbDragging);
+}
+
+void ToolsPanelTest::wheelOverTheListMovesFivePoints_data() {
+    QTest::addColumn<int>("startTop");
+    QTest::addColumn<QPoint>("at");         // client coordinates
+    QTest::addColumn<QPoint>("angleDelta"); // x: sideways, y: vertical (positive: rolled away)
+    QTest::addColumn<int>("thumbTop");
+    QTest::addColumn<bool>("handled");
+
+    const QPoint list(400, 200);
+    QTest::newRow("towards the user: down") << 100 << list << QPoint(0, -120) << 105 << true;
+    QTest::newRow("away: up") << 100 << list << QPoint(0, 120) << 95 << true;
+    QTest::newRow("a fine step moves as much") << 100 << list << QPoint(0, -1) << 105 << true;
+    QTest::newRow("a big turn moves as much") << 100 << list << QPoint(0, -960) << 105 << true;
+    QTest::newRow("at the bottom, down") << 315 << list << QPoint(0, -120) << 315 << true;
+    QTest::newRow("3 above the bottom, down") << 312 << list << QPoint(0, -120) << 315 << true;
+    QTest::newRow("at the top, up") << 34 << list << QPoint(0, 120) << 34 << true;
+    QTest::newRow("over the status panel (x 279)")
+        << 100 << QPoint(279, 200) << QPoint(0, -120) << 100 << false;
+    QTest::newRow("x 280") << 100 << QPoint(280, 200) << QPoint(0, -120) << 105 << true;
+    QTest::newRow("x 528, over the track") << 100 << QPoint(528, 200) << QPoint(0, -120) << 105 << true;
+    QTest::newRow("x 529") << 100 << QPoint(529, 200) << QPoint(0, -120) << 100 << false;
+    QTest::newRow("y 34") << 100 << QPoint(400, 34) << QPoint(0, -120) << 100 << false;
+    QTest::newRow("y 35") << 100 << QPoint(400, 35) << QPoint(0, -120) << 105 << true;
+    QTest::newRow("y 350") << 100 << QPoint(400, 350) << QPoint(0, -120) << 105 << true;
+    QTest::newRow("y 351") << 100 << QPoint(400, 351) << QPoint(0, -120) << 100 << false;
+    QTest::newRow("sideways scroll") << 100 << list << QPoint(-120, 0) << 100 << false;
+    QTest::newRow("no delta (gesture start or end)") << 100 << list << QPoint(0, 0) << 100 << false;
+}
+
+void ToolsPanelTest::wheelOverTheListMovesFivePoints() {
+    QFETCH(int, startTop);
+    QFETCH(QPoint, at);
+    QFETCH(QPoint, angleDelta);
+    QFETCH(int, thumbTop);
+    QFETCH(bool, handled);
+    PanelRig rig(100);
+    QVERIFY(rig.exposed);
+    rig.tools.PositionToolList(startTop - TrackTop + 15);
+    QCOMPARE(rig.ThumbTop(), startTop);
+    const int firstBefore = rig.tools.FirstShownTool();
+
+    QCOMPARE(Wheel(rig.w, at, angleDelta), handled);
+    QCOMPARE(rig.ThumbTop(), thumbTop);
+    if (thumbTop == startTop)
+        QCOMPARE(rig.tools.FirstShownTool(), firstBefore);
+    QVERIFY(rig.RowsFrom(rig.tools.FirstShownTool()));
+}
+
+void ToolsPanelTest::generateWritesTheReportAndAsksToOpenIt() {
+    PanelRig rig(118);
+    QVERIFY(rig.exposed);
+    {
+        std::lock_guard lock(rig.w.Link().DataLock());
+        rig.w.Link().LinkStatus.Decoded.IsK8 = true;
+        rig.w.Link().LinkStatus.Decoded.SerialNumber = 7000;
+        for (int n = 1; n <= MaxToolNumber; ++n)
+            rig.w.Link().Tools()[size_t(n)] = GoldenToolName(n);
+    }
+    OpenerCapture opened;
+    Click(rig.tools.Img_Generate_Text_File);
+
+    const QString path = rig.f.settings.Folder() + QStringLiteral("KORVA Tools - K8-7000 - Router.txt");
+    QVERIFY(rig.f.errors.Texts().isEmpty());
+    QCOMPARE(opened.Urls(), QList<QUrl>{QUrl::fromLocalFile(path)});
+
+    // The golden layout; only the date line differs, made from the time of the click.
+    QList<QByteArray> written = ReadAll(path).split('\n');
+    QList<QByteArray> golden = GoldenReportBytes().split('\n');
+    QCOMPARE(written.size(), golden.size());
+    const QByteArray dateLine = written.takeAt(3);
+    golden.removeAt(3);
+    QCOMPARE(written, golden);
+    static const QRegularExpression date(
+        QStringLiteral("^Created on: \\d\\d (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) \\d{4}, at "
+                       "(0[1-9]|1[0-2]):[0-5]\\d:[0-5]\\d (AM|PM)$"));
+    const QByteArray dateText = dateLine.trimmed();
+    QVERIFY2(date.match(QString::fromLatin1(dateText)).hasMatch(), dateLine.constData());
+    QCOMPARE(dateLine, CentredReportLine(dateText));
+}
+
+void ToolsPanelTest::reportThatCannotBeWrittenIsReportedAndNotOpened() {
+    PanelRig rig(32);
+    QVERIFY(rig.exposed);
+    // A folder where the report's file would go: no file can replace it, whoever runs the test.
+    const QString path = rig.f.settings.Folder() + QStringLiteral("KORVA Tools - K7-0 - Router.txt");
+    QVERIFY(QDir().mkpath(path));
+    OpenerCapture opened;
+    Click(rig.tools.Img_Generate_Text_File);
+    QCOMPARE(rig.f.errors.Texts().size(), 1);
+    QVERIFY2(rig.f.errors.Texts().first().contains(path), qPrintable(rig.f.errors.Texts().first()));
+    QVERIFY(opened.Urls().isEmpty());
+    QVERIFY(QFileInfo(path).isDir());
+}
+
+namespace {
+
+// A chosen file in a temporary folder, with the message window of the program.
+struct QrRig {
+    QrRig() : message(SettingsLoadStatus::Verified, rig.f.main.get()) {
+        QVERIFY(QDir().mkpath(Mapped() + QStringLiteral("/jobs")));
+        QFile file(FilePath());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("G0 X0 Y0\n");
+    }
+
+    QString Mapped() const { return dir.path() + QStringLiteral("/CNC"); }
+    QString FilePath() const { return Mapped() + QStringLiteral("/jobs/part.nc"); }
+    QString PicturePath() const { return Mapped() + QStringLiteral("/jobs/part - KORVA QR.bmp"); }
+
+    void Choose(const QString& mappedFolder) {
+        NC_File_To_Send_Structure& file = rig.w.CurrentFile;
+        file.Valid = true;
+        file.Name = QStringLiteral("part.nc");
+        file.BaseName = QStringLiteral("part");
+        QVERIFY(file.SetPath(FilePath()));
+        rig.f.Record().MappedFolderPath.Assign(mappedFolder);
+    }
+
+    PanelRig rig;
+    QTemporaryDir dir;
+    TfrmMessage message;
+};
+
+} // namespace
+
+void ToolsPanelTest::qrIconSavesThePictureBesideTheFile() {
+    QrRig qr;
+    qr.Choose(qr.Mapped());
+    Click(qr.rig.w.Img_QR_Code_ICON);
+    QVERIFY2(qr.rig.f.errors.Texts().isEmpty(), qPrintable(qr.rig.f.errors.Texts().join('\n')));
+    QVERIFY(qr.message.isVisible());
+    QCOMPARE(qr.message.lbl_Message->text(), QStringLiteral("QR Code saved to\n\"part - KORVA QR.bmp\""));
+
+    const QImage picture(qr.PicturePath(), "BMP");
+    QCOMPARE(picture.size(), QSize(300, 450));
+    // The logo is the window's own picture, drawn pixel for pixel at (70, 25).
+    const QImage logo =
+        qr.rig.w.Img_MAKE_WITH_KORVA_LOGO->Picture().toImage().convertToFormat(QImage::Format_ARGB32);
+    QCOMPARE(logo.size(), QSize(160, 33));
+    int opaque = 0;
+    for (int y = 0; y < logo.height(); ++y) {
+        for (int x = 0; x < logo.width(); ++x) {
+            if (qAlpha(logo.pixel(x, y)) != 255)
+                continue;
+            ++opaque;
+            QCOMPARE(picture.pixel(70 + x, 25 + y) & 0xFFFFFF, logo.pixel(x, y) & 0xFFFFFF);
+        }
+    }
+    QVERIFY(opaque > 0);
+}
+
+void ToolsPanelTest::qrIconForAFileOutsideTheMappedFolderTellsSo() {
+    QrRig qr;
+    qr.Choose(qr.dir.path() + QStringLiteral("/cnc")); // differs in letter case only
+    Click(qr.rig.w.Img_QR_Code_ICON);
+    QVERIFY(qr.message.isVisible());
+    QCOMPARE(qr.message.lbl_Message->text(), QStringLiteral("\"part.nc\"\nis not inside the mapped folder"));
+    QVERIFY(!QFile::exists(qr.PicturePath()));
+    QVERIFY(qr.rig.f.errors.Texts().isEmpty());
+}
+
+void ToolsPanelTest::qrIconWithoutAChosenFileDoesNothing() {
+    QrRig qr;
+    qr.Choose(qr.Mapped());
+    qr.rig.w.CurrentFile.Valid = false;
+    Click(qr.rig.w.Img_QR_Code_ICON);
+    QVERIFY(!qr.message.isVisible());
+    QVERIFY(!QFile::exists(qr.PicturePath()));
+    QVERIFY(qr.rig.f.errors.Texts().isEmpty());
+}
+
+void ToolsPanelTest::qrPictureThatCannotBeSavedIsReported() {
+    QrRig qr;
+    qr.Choose(qr.Mapped());
+    QVERIFY(QDir().mkpath(qr.PicturePath())); // a folder of the picture's name cannot be replaced
+    Click(qr.rig.w.Img_QR_Code_ICON);
+    QCOMPARE(qr.rig.f.errors.Texts().size(), 1);
+    QVERIFY2(qr.rig.f.errors.Texts().first().contains(qr.PicturePath()),
+             qPrintable(qr.rig.f.errors.Texts().first()));
+    QVERIFY(!qr.message.isVisible());
+    QVERIFY(QFileInfo(qr.PicturePath()).isDir());
+    // The program carries on: the next click, once the way is clear, saves the picture.
+    QVERIFY(QDir(qr.PicturePath()).removeRecursively());
+    Click(qr.rig.w.Img_QR_Code_ICON);
+    QVERIFY(qr.message.isVisible());
+    QVERIFY(QFileInfo(qr.PicturePath()).isFile());
+}
+
+QTEST_MAIN(ToolsPanelTest)
+#include "tst_tools_panel.moc"

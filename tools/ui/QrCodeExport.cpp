@@ -1,0 +1,27 @@
+#include "tools/ui/QrCodeExport.h"
+
+#include "app/SettingsRecord.h"
+#include "app/ui/ErrorHandler.h"
+#include "app/ui/MessageWindow.h"
+#include "tools/picture/QrPicture.h"
+#include "transfer/CurrentFile.h"
+
+namespace korva {
+
+void ExportQrCodeOfChosenFile(const NC_File_To_Send_Structure& file, const SettingsPath& mappedFolderPath,
+                              const QImage& logo) {
+    QrExportInput input;
+    input.FileValid = file.Valid;
+    input.FilePath = file.PathBytes();
+    input.FileName = file.Name;
+    input.BaseName = file.BaseName;
+    input.MappedFolderPath = mappedFolderPath.Utf8();
+
+    const QrExportOutcome outcome = ExportQrPicture(input, logo);
+    if (!outcome.ErrorText.isEmpty())
+        ShowError(outcome.ErrorText);
+    if (!outcome.Message.isEmpty())
+        ShowMessage(outcome.Message);
+}
+
+} // namespace korva
