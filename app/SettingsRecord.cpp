@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 #include <zlib.h>
@@ -35,6 +37,46 @@ QString ReadErrorText(const QString& path, const QString& reason) {
 
 QString WriteErrorText(const QString& path, const QString& reason) {
     return QStringLiteral("Cannot write the settings file %1: %2").arg(path, reason);
+}
+
+QString SystemErrorText(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+const QString NotRegularFileText = QStringLiteral("Not a regular file");
+
+// Closes a descriptor when it goes out of scope.
+struct Descriptor {
+    int fd = -1;
+    ~Descriptor() {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+// Opens path without ever blocking (a named pipe with no writer would block a plain open for
+// good) and checks that it is a regular file. Returns the descriptor, or -1 with `reason` set.
+int OpenRegularFile(const QString& path, int flags, QString& reason) {
+    const int fd = ::open(QFile::encodeName(path).constData(), flags | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        reason = SystemErrorText(errno);
+        return -1;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        reason = S_ISDIR(info.st_mode) ? SystemErrorText(EISDIR) : NotRegularFileText;
+        ::close(fd);
+        return -1;
+    }
+    // The descriptor is used for plain blocking reads and writes of a regular file from here on.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+// Whether something other than a regular file (a folder, a pipe, a device) is at path.
+bool IsSomethingElse(const QString& path) {
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 && !S_ISREG(info.st_mode);
 }
 
 } // namespace
@@ -90,13 +132,25 @@ void SettingsStore::LoadSettings(QSize primaryMonitorSize) {
         loadStatus_ = SettingsLoadStatus::Unverified;
     }
 
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw SettingsError(ReadErrorText(path, file.errorString()));
-    const QByteArray bytes = file.read(SettingsRecord::FileSize);
-    if (file.error() != QFileDevice::NoError)
-        throw SettingsError(ReadErrorText(path, file.errorString()));
-    file.close();
+    QByteArray bytes(SettingsRecord::FileSize, Qt::Uninitialized);
+    qsizetype filled = 0;
+    {
+        QString reason;
+        Descriptor file{OpenRegularFile(path, O_RDONLY, reason)};
+        if (file.fd < 0)
+            throw SettingsError(ReadErrorText(path, reason));
+        while (filled < bytes.size()) {
+            const ssize_t count = ::read(file.fd, bytes.data() + filled, size_t(bytes.size() - filled));
+            if (count < 0 && errno == EINTR)
+                continue;
+            if (count < 0)
+                throw SettingsError(ReadErrorText(path, SystemErrorText(errno)));
+            if (count == 0)
+                break;
+            filled += count;
+        }
+    }
+    bytes.truncate(filled);
 
     // A short file cannot hold a valid record: it is handled like a damaged one.
     if (bytes.size() < SettingsRecord::FileSize) {
@@ -124,27 +178,71 @@ void SettingsStore::SaveSettings() {
     const QByteArray bytes = SettingsRecordBytes(record_);
     const QString path = FilePath();
 
+    // Only a regular file is ever replaced or written: a folder, a pipe or a device in its place
+    // fails the save like any file that cannot be written.
+    if (IsSomethingElse(path))
+        FailSave(WriteErrorText(path, NotRegularFileText));
+
     // The new record goes to a temporary file beside the old one, which it replaces only once it
     // is complete and on disk: a crash, a kill or a full disk leaves the old file or the new one.
-    // An unfinished temporary file is removed when `file` goes out of scope.
+    // An unfinished temporary file is removed when `file` goes out of scope, also when a failure
+    // below leaves this function.
     //
     // The file is unbuffered and written in a loop, because a buffered QSaveFile does not notice
     // a write that fails while the buffer is flushed on commit and would put a cut-off file in
     // place; a partial write reports no error until the next write is tried. Commit does not
     // report a failed sync either, so the data is synced here first.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        throw SettingsError(WriteErrorText(path, file.errorString()));
+    file.setDirectWriteFallback(false);
+    const bool opened = openTemporary_ ? openTemporary_(file) : file.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    if (!opened) {
+        // No temporary file can be made beside the settings file (a folder the user may not write
+        // into, such as a program run from a disk image copied without its folder rights). An
+        // existing settings file that may be written is then written in place.
+        const QString temporaryFileError = file.errorString();
+        if (QFileInfo::exists(path)) {
+            WriteInPlace(bytes, temporaryFileError);
+            lastSaveFailed_ = false;
+            return;
+        }
+        FailSave(WriteErrorText(path, temporaryFileError));
+    }
     for (qsizetype written = 0; written < bytes.size();) {
         const qint64 count = file.write(bytes.constData() + written, bytes.size() - written);
         if (count <= 0)
-            throw SettingsError(WriteErrorText(path, file.errorString()));
+            FailSave(WriteErrorText(path, file.errorString()));
         written += count;
     }
     if (::fsync(file.handle()) != 0)
-        throw SettingsError(WriteErrorText(path, QString::fromLocal8Bit(std::strerror(errno))));
+        FailSave(WriteErrorText(path, SystemErrorText(errno)));
     if (!file.commit())
-        throw SettingsError(WriteErrorText(path, file.errorString()));
+        FailSave(WriteErrorText(path, file.errorString()));
+    lastSaveFailed_ = false;
+}
+
+void SettingsStore::WriteInPlace(const QByteArray& bytes, const QString& temporaryFileError) {
+    const QString path = FilePath();
+    QString reason;
+    Descriptor file{OpenRegularFile(path, O_WRONLY, reason)};
+    if (file.fd < 0)
+        FailSave(WriteErrorText(path, temporaryFileError));
+    for (qsizetype written = 0; written < bytes.size();) {
+        const ssize_t count = ::pwrite(file.fd, bytes.constData() + written, size_t(bytes.size() - written), written);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0)
+            FailSave(WriteErrorText(path, SystemErrorText(count < 0 ? errno : ENOSPC)));
+        written += count;
+    }
+    // A longer file keeps only the record.
+    if (::ftruncate(file.fd, bytes.size()) != 0 || ::fsync(file.fd) != 0)
+        FailSave(WriteErrorText(path, SystemErrorText(errno)));
+}
+
+void SettingsStore::FailSave(const QString& text) {
+    const bool repeated = lastSaveFailed_;
+    lastSaveFailed_ = true;
+    throw SettingsError(text, repeated);
 }
 
 void SettingsStore::ResetSettings(QSize primaryMonitorSize) {

@@ -8,7 +8,11 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <type_traits>
+#include <utility>
+
+class QSaveFile;
 
 namespace korva {
 
@@ -150,7 +154,11 @@ enum class SettingsLoadStatus : int {
 //
 // Input/output failures throw SettingsError with a readable text; the record then keeps the
 // values it held. Saving never leaves a half-written file: the record goes to a temporary file in
-// the same folder, which then replaces the old file in one step.
+// the same folder, which then replaces the old file in one step. Where no temporary file can be
+// made beside it (a folder the user may not write into) but the settings file itself is a
+// writable regular file, the record is written into that file in place instead. A settings path
+// that is not a regular file (a folder, a named pipe, a device) is never opened for reading or
+// writing: it fails like a file that cannot be read or written.
 class SettingsStore {
 public:
     static constexpr const char* FileName = "KORVA_Link.dat";
@@ -174,7 +182,18 @@ public:
     // Replaces the record with the defaults and saves it.
     void ResetSettings(QSize primaryMonitorSize);
 
+    // Opens the temporary file of a save (QSaveFile::open). Tests replace it to make the
+    // temporary file impossible in a way that holds for the superuser too; an empty function
+    // restores the plain open.
+    using TemporaryFileOpener = std::function<bool(QSaveFile& file)>;
+    void SetTemporaryFileOpener(TemporaryFileOpener opener) { openTemporary_ = std::move(opener); }
+
 private:
+    void WriteInPlace(const QByteArray& bytes, const QString& temporaryFileError);
+    [[noreturn]] void FailSave(const QString& text);
+
+    TemporaryFileOpener openTemporary_;
+    bool lastSaveFailed_ = false;
     QString folder_;
     SettingsRecord record_{};
     SettingsLoadStatus loadStatus_ = SettingsLoadStatus::NotFound;

@@ -37,6 +37,7 @@ void AppShell::Create() {
 
 void AppShell::Start() {
     splash_->show();
+    splash_->StartHandOver();
     // The message window, when the settings notice is up, stays in front of the splash.
     if (message_->isVisible())
         message_->raise();

@@ -223,7 +223,7 @@ void TfrmConnect::Img_My_KORVA_Network_TickClick() {
 }
 
 void TfrmConnect::Edit_Machine_NameChange() {
-    Guarded([this] {
+    GuardedKeystroke([this] {
         settings_.Record().MachineName.Assign(Edit_Machine_Name->text());
         settings_.SaveSettings();
     });

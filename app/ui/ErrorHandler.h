@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/SettingsError.h"
+
 #include <QApplication>
 #include <QString>
 #include <exception>
@@ -30,6 +32,24 @@ template <class Body> bool Guarded(Body&& body) {
     try {
         std::forward<Body>(body)();
         return true;
+    } catch (const std::exception& error) {
+        ShowError(ErrorText(error));
+    } catch (...) {
+        ShowError(QStringLiteral("Unknown error"));
+    }
+    return false;
+}
+
+// For the boxes that save on every keystroke: like Guarded(), but a settings save that fails again
+// right after a failed save is not shown again. Where saving keeps failing (a read-only volume)
+// the user is told once, not on every key; the next failure after a successful save is shown.
+template <class Body> bool GuardedKeystroke(Body&& body) {
+    try {
+        std::forward<Body>(body)();
+        return true;
+    } catch (const SettingsError& error) {
+        if (!error.Repeated())
+            ShowError(error.Text());
     } catch (const std::exception& error) {
         ShowError(ErrorText(error));
     } catch (...) {

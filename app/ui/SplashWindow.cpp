@@ -61,7 +61,6 @@ TfrmStartup_Screen::TfrmStartup_Screen(SettingsStore& settings, QWidget* parent)
 
     // The creation step: the store already knows the application data folder.
     tmrStartup_Time->setInterval(HandOverMs);
-    tmrStartup_Time->start();
     // A settings file that cannot be read or written is reported; the program goes on with the
     // record as far as it was filled, and every later save reports its own failure.
     Guarded([this] { settings_.LoadSettings(PrimaryMonitorSize()); });
@@ -76,6 +75,10 @@ QString TfrmStartup_Screen::VersionText(const QString& productVersion) {
 void TfrmStartup_Screen::SetHandOverWindows(QWidget* mainWindow, QWidget* connectWindow) {
     mainWindow_ = mainWindow;
     connectWindow_ = connectWindow;
+}
+
+void TfrmStartup_Screen::StartHandOver() {
+    tmrStartup_Time->start();
 }
 
 void TfrmStartup_Screen::FormShow() {
@@ -93,8 +96,9 @@ void TfrmStartup_Screen::FormWindowStateChange() {
 void TfrmStartup_Screen::tmrStartup_TimeTimer() {
     tmrStartup_Time->stop();
     QWidget* next = settings_.Record().AutoConnect.IsSet() ? mainWindow_.data() : connectWindow_.data();
-    if (next)
-        next->show();
+    if (!next)
+        return; // nothing to hand over to yet: the splash, which has no close button, stays usable
+    next->show();
     hide();
 }
 

@@ -15,8 +15,9 @@ class SettingsStore;
 // The splash window `frmStartup_Screen`: borderless, 439 x 95, shown for three seconds at start.
 //
 // Its creation step loads the settings (into the store, whose folder is the application data
-// folder), starts the one-shot hand-over timer and writes the version text. When the timer fires
-// it shows the main window (AutoConnect set) or the connect window and hides itself.
+// folder) and writes the version text. The start-up starts the one-shot hand-over timer once every
+// window exists and any settings error has been answered (StartHandOver); when the timer fires it
+// shows the main window (AutoConnect set) or the connect window and hides itself.
 class TfrmStartup_Screen : public QWidget {
     Q_OBJECT
 
@@ -32,6 +33,11 @@ public:
 
     // The windows the hand-over shows; set by the start-up once they exist.
     void SetHandOverWindows(QWidget* mainWindow, QWidget* connectWindow);
+
+    // Starts the three seconds after which the splash hands over. Counted from here, when the
+    // program can go on: an error box answered late at start-up can no longer let the timer fire
+    // before there is a window to hand over to, which left the splash on the screen for good.
+    void StartHandOver();
 
     ImageView* imgStartup;
     OptimalFillLabel* lbl_VersionInfo;

@@ -13,6 +13,7 @@
 #include "support/WidgetEvents.h"
 
 #include <QAccessible>
+#include <QDir>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
@@ -76,6 +77,7 @@ private Q_SLOTS:
     void settingsFillTheControls();
     void machineNameKeepsItsFirstThirtyBytes();
     void machineNameThatCannotBeSavedShowsTheError();
+    void typingWhileSavingKeepsFailingIsReportedOnce();
     void shownWindowStaysAtAStoredPositionOnTheDesktop();
     void shownWindowOffTheDesktopIsCentredOnMonitorZero_data();
     void shownWindowOffTheDesktopIsCentredOnMonitorZero();
@@ -324,6 +326,26 @@ void ConnectWindowTest::machineNameThatCannotBeSavedShowsTheError() {
     f.window.Edit_Machine_NameChange();
     QCOMPARE(f.errors.Texts().size(), 1);
     QCOMPARE(f.Record().MachineName.Text(), QStringLiteral("Lathe")); // kept in memory
+}
+
+void ConnectWindowTest::typingWhileSavingKeepsFailingIsReportedOnce() {
+    ConnectFixture f;
+    f.window.show();
+    f.settings.BreakFolder();
+    f.window.Edit_Machine_Name->setFocus();
+    QTest::keyClicks(f.window.Edit_Machine_Name, QStringLiteral("Lathe"));
+    QCOMPARE(f.errors.Texts().size(), 1);
+    QCOMPARE(f.Record().MachineName.Text(), QStringLiteral("Lathe"));
+
+    // Saving works again, then fails again: that failure is news and is reported.
+    QVERIFY(QDir().mkpath(f.settings.Folder()));
+    QTest::keyClicks(f.window.Edit_Machine_Name, QStringLiteral(" 2"));
+    QCOMPARE(f.errors.Texts().size(), 1);
+    QCOMPARE(f.settings.OnDisk().MachineName.Text(), QStringLiteral("Lathe 2"));
+    f.settings.BreakFolder();
+    QTest::keyClicks(f.window.Edit_Machine_Name, QStringLiteral("x"));
+    QTest::keyClicks(f.window.Edit_Machine_Name, QStringLiteral("y"));
+    QCOMPARE(f.errors.Texts().size(), 2);
 }
 
 void ConnectWindowTest::shownWindowStaysAtAStoredPositionOnTheDesktop() {

@@ -11,10 +11,12 @@
 #include "support/LoopbackAddresses.h"
 
 #include <QAccessible>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
@@ -56,6 +58,8 @@ private Q_SLOTS:
     void autoConnectHandsOverToTheMainWindowOnly();
     void corruptedFileIsReportedAtStart();
     void unwritableSettingsFolderIsReportedAndStartUpGoesOn();
+    void errorReportAnsweredAfterTheHandOverTimeStillHandsOver_data();
+    void errorReportAnsweredAfterTheHandOverTimeStillHandsOver();
 };
 
 void StartupTest::splashShowsTheVersionAndWaitsThreeSeconds() {
@@ -70,6 +74,8 @@ void StartupTest::splashShowsTheVersionAndWaitsThreeSeconds() {
     QCOMPARE(splash.imgStartup->geometry(), QRect(0, 0, 439, 95));
     QVERIFY(!splash.imgStartup->Picture().isNull());
     QVERIFY(splash.windowFlags() & Qt::FramelessWindowHint);
+    QVERIFY(!splash.tmrStartup_Time->isActive()); // counted from when the program can go on
+    splash.StartHandOver();
     QVERIFY(splash.tmrStartup_Time->isActive());
     QVERIFY(splash.tmrStartup_Time->isSingleShot());
     QCOMPARE(splash.tmrStartup_Time->interval(), 3000);
@@ -94,7 +100,7 @@ void StartupTest::splashUndoesWindowStateChanges() {
 void StartupTest::firstStartReportsTheMissingFileAndHandsOverToTheConnectWindow() {
     QTemporaryDir dir;
     AppShell shell(dir.path() + QLatin1Char('/'));
-    QElapsedTimer clock; // the hand-over timer starts while the splash is created
+    QElapsedTimer clock; // the hand-over timer starts after this
     clock.start();
     shell.Create();
     QVERIFY(QFile::exists(dir.path() + QStringLiteral("/KORVA_Link.dat")));
@@ -177,6 +183,37 @@ void StartupTest::unwritableSettingsFolderIsReportedAndStartUpGoesOn() {
     shell.Start();
     shell.frmStartup_Screen()->tmrStartup_TimeTimer();
     QVERIFY(shell.frmConnect()->isVisible());
+}
+
+void StartupTest::errorReportAnsweredAfterTheHandOverTimeStillHandsOver_data() {
+    QTest::addColumn<bool>("unreadable");
+    QTest::newRow("settings file that cannot be read") << true;
+    QTest::newRow("settings folder that cannot be written") << false;
+}
+
+void StartupTest::errorReportAnsweredAfterTheHandOverTimeStillHandsOver() {
+    QFETCH(bool, unreadable);
+    QTemporaryDir dir;
+    QString folder = dir.path() + QLatin1Char('/');
+    if (unreadable)
+        QVERIFY(QDir().mkdir(folder + QStringLiteral("KORVA_Link.dat"))); // a folder in its place
+    else
+        folder += QStringLiteral("missing/"); // nothing can be created there
+
+    // The error box stays up longer than the hand-over time; its event loop keeps the timers going.
+    int reports = 0;
+    const ErrorPresenter previous = SetErrorPresenter([&](const QString&) {
+        if (++reports == 1)
+            QTest::qWait(TfrmStartup_Screen::HandOverMs + 500);
+    });
+    const auto restore = qScopeGuard([&] { SetErrorPresenter(previous); });
+    AppShell shell(folder);
+    shell.Create();
+    QVERIFY(reports >= 1);
+    shell.Start();
+    QVERIFY(shell.frmStartup_Screen()->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(shell.frmConnect()->isVisible() || shell.frmMain()->isVisible(), 15000);
+    QVERIFY(!shell.frmStartup_Screen()->isVisible());
 }
 
 QTEST_MAIN(StartupTest)

@@ -4,6 +4,8 @@
 #include "app/SettingsRecord.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QSaveFile>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -15,6 +17,7 @@
 #include <cstring>
 #include <optional>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -106,6 +109,12 @@ private Q_SLOTS:
     void saveFailureRaisesAReadableErrorAndKeepsTheValues();
     void unreadableFileRaisesAReadableError();
     void fullDiskDuringSaveKeepsTheOldFile();
+    void withoutATemporaryFileTheFileIsWrittenInPlace();
+    void withoutATemporaryFileANewFileCannotBeMade();
+    void aFailedSaveLeavesNoStrayFile();
+    void onlyTheFirstOfConsecutiveFailuresIsNew();
+    void somethingOtherThanARegularFileNeverBlocks_data();
+    void somethingOtherThanARegularFileNeverBlocks();
     void killDuringSaveLeavesTheOldOrTheNewFile();
 };
 
@@ -368,6 +377,138 @@ void SettingsStoreTest::fullDiskDuringSaveKeepsTheOldFile() {
     reader.LoadSettings(Monitor);
     QCOMPARE(reader.LoadStatus(), SettingsLoadStatus::Verified);
     QCOMPARE(reader.Record().MachineName.Text(), QStringLiteral("Fräse – Werkstatt"));
+}
+
+namespace {
+
+// A temporary file that cannot be made, also for the superuser, who may write into any folder.
+bool refuseTemporaryFile(QSaveFile&) {
+    return false;
+}
+
+// Names of the entries of a folder, the settings file included.
+QStringList folderEntries(const Folder& folder) {
+    return QDir(folder.dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+} // namespace
+
+void SettingsStoreTest::withoutATemporaryFileTheFileIsWrittenInPlace() {
+    Folder folder;
+    SettingsStore store(folder.path());
+    store.Record() = sampleRecord();
+    store.SaveSettings();
+    // A longer file: the in-place write must leave exactly one record.
+    {
+        QFile file(folder.file());
+        QVERIFY(file.open(QIODevice::Append));
+        file.write(QByteArray(100, 'x'));
+    }
+
+    store.SetTemporaryFileOpener(refuseTemporaryFile);
+    store.Record().MachineName.Assign(QStringLiteral("In place"));
+    store.Record().WindowLeft = -7;
+    store.SaveSettings();
+
+    QCOMPARE(folderEntries(folder), QStringList{QStringLiteral("KORVA_Link.dat")});
+    SettingsStore reader(folder.path());
+    reader.LoadSettings(Monitor);
+    QCOMPARE(reader.LoadStatus(), SettingsLoadStatus::Verified);
+    QCOMPARE(QFileInfo(folder.file()).size(), 4180);
+    QCOMPARE(reader.Record().MachineName.Text(), QStringLiteral("In place"));
+    QCOMPARE(int(reader.Record().WindowLeft), -7);
+}
+
+void SettingsStoreTest::withoutATemporaryFileANewFileCannotBeMade() {
+    Folder folder;
+    SettingsStore store(folder.path());
+    store.SetTemporaryFileOpener(refuseTemporaryFile);
+    const std::optional<QString> text = settingsErrorOf([&] { store.SaveSettings(); });
+    QVERIFY2(text.has_value(), "SaveSettings did not raise an error");
+    QVERIFY(text->startsWith(WriteErrorPrefix + store.FilePath()));
+    QVERIFY(folderEntries(folder).isEmpty());
+}
+
+void SettingsStoreTest::aFailedSaveLeavesNoStrayFile() {
+    Folder folder;
+    SettingsStore store(folder.path());
+    store.Record() = sampleRecord();
+    store.SaveSettings();
+    rlimit old{};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit small = old;
+    small.rlim_cur = 1000;
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const std::optional<QString> text = settingsErrorOf([&] { store.SaveSettings(); });
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    QVERIFY(text.has_value());
+    QCOMPARE(folderEntries(folder), QStringList{QStringLiteral("KORVA_Link.dat")});
+}
+
+void SettingsStoreTest::onlyTheFirstOfConsecutiveFailuresIsNew() {
+    Folder base;
+    QVERIFY(writeFile(base.path() + QStringLiteral("plain"), "not a folder"));
+    SettingsStore failing(base.path() + QStringLiteral("plain/"));
+    Folder good;
+
+    // Returns whether the save failed as a repeat, or nullopt when it succeeded.
+    auto save = [](SettingsStore& store) -> std::optional<bool> {
+        try {
+            store.SaveSettings();
+        } catch (const SettingsError& error) {
+            return error.Repeated();
+        }
+        return std::nullopt;
+    };
+    QCOMPARE(save(failing), std::optional<bool>(false));
+    QCOMPARE(save(failing), std::optional<bool>(true));
+    QCOMPARE(save(failing), std::optional<bool>(true));
+
+    // A store whose folder comes back: a success, then the next failure is new again.
+    SettingsStore store(good.path());
+    store.SetTemporaryFileOpener(refuseTemporaryFile);
+    QCOMPARE(save(store), std::optional<bool>(false)); // no file yet, nothing to write in place
+    QCOMPARE(save(store), std::optional<bool>(true));
+    store.SetTemporaryFileOpener({});
+    QCOMPARE(save(store), std::nullopt);
+    QVERIFY(QFile::remove(good.file()));
+    store.SetTemporaryFileOpener(refuseTemporaryFile);
+    QCOMPARE(save(store), std::optional<bool>(false));
+}
+
+void SettingsStoreTest::somethingOtherThanARegularFileNeverBlocks_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("named pipe") << "fifo";
+    QTest::newRow("folder") << "folder";
+}
+
+void SettingsStoreTest::somethingOtherThanARegularFileNeverBlocks() {
+    QFETCH(QString, kind);
+    Folder folder;
+    if (kind == QLatin1String("fifo"))
+        QCOMPARE(::mkfifo(QFile::encodeName(folder.file()).constData(), 0600), 0);
+    else
+        QVERIFY(QDir().mkdir(folder.file()));
+
+    // Whatever happens must happen at once: a blocking open would hang the test (and the program).
+    QElapsedTimer clock;
+    clock.start();
+    SettingsStore store(folder.path());
+    const std::optional<QString> loadText = settingsErrorOf([&] { store.LoadSettings(Monitor); });
+    QVERIFY2(loadText.has_value(), "LoadSettings did not raise an error");
+    QVERIFY2(loadText->startsWith(ReadErrorPrefix + store.FilePath() + QStringLiteral(": ")), qPrintable(*loadText));
+    QCOMPARE(store.LoadStatus(), SettingsLoadStatus::Unverified);
+
+    store.SetTemporaryFileOpener(refuseTemporaryFile); // would otherwise try to write in place
+    const std::optional<QString> saveText = settingsErrorOf([&] { store.SaveSettings(); });
+    QVERIFY2(saveText.has_value(), "SaveSettings did not raise an error");
+    QVERIFY2(saveText->startsWith(WriteErrorPrefix + store.FilePath() + QStringLiteral(": ")), qPrintable(*saveText));
+    store.SetTemporaryFileOpener({});
+    QVERIFY(settingsErrorOf([&] { store.SaveSettings(); }).has_value()); // never replaced either
+    QVERIFY(clock.elapsed() < 20000);
+    QVERIFY(!QFileInfo(folder.file()).isFile());
 }
 
 void SettingsStoreTest::killDuringSaveLeavesTheOldOrTheNewFile() {
