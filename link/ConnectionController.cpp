@@ -77,6 +77,8 @@ void ConnectionController::ShowConnectingView() {
         return;
     duties_.view.ShowConnectingView(ControllerAddress(), MachineNameCaption(machineName_));
     duties_.status.ShowConnecting();
+    // Back to the polling pace: a fetch's 10 ms tick would send Identify 100 times a second.
+    SetTickInterval(UiTickPollingMs);
     EnableTimer(tmr_Get_KORVA_Info);
     tmr_Connection_Timeout.stop();
     status.LinkState.store(LinkConnecting);

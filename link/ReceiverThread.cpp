@@ -9,6 +9,14 @@
 #include <string>
 
 namespace korva {
+namespace {
+
+// Moves LinkState from one value to another unless it holds another value by now.
+bool MoveState(std::atomic<std::int32_t>& state, std::int32_t from, std::int32_t to) {
+    return state.compare_exchange_strong(from, to);
+}
+
+} // namespace
 
 UDP_Server_Thread_Class::UDP_Server_Thread_Class(LinkShared& link, ReceivePortRange ports, QObject* parent)
     : QThread(parent), link_(link), controllerAddress_(link.Network.ControllerAddress), ports_(ports) {
@@ -61,13 +69,18 @@ void UDP_Server_Thread_Class::ReceiveLoop(UdpSocket& socket) {
             continue;
         if (socket.SenderAddress() != controllerAddress_)
             continue;
-        // Too short to carry a command byte, or longer than LastPacket: dropped.
-        if (length < MinDatagramLength || length > LinkPacket::LastPacketSize)
-            continue;
-        if (!HasValidCrc(datagram.data(), length))
-            continue;
-        HandleDatagram(datagram.data(), length);
+        TakeDatagram(datagram.data(), length);
     }
+}
+
+bool UDP_Server_Thread_Class::TakeDatagram(const std::uint8_t* datagram, int length) {
+    // Too short to carry a command byte, or longer than LastPacket: dropped.
+    if (length < MinDatagramLength || length > LinkPacket::LastPacketSize)
+        return false;
+    if (!HasValidCrc(datagram, length))
+        return false;
+    HandleDatagram(datagram, length);
+    return true;
 }
 
 void UDP_Server_Thread_Class::HandleDatagram(const std::uint8_t* datagram, int length) {
@@ -92,12 +105,18 @@ void UDP_Server_Thread_Class::HandleDatagram(const std::uint8_t* datagram, int l
             const ControllerGeneration generation = GenerationFor(id.serialNumber, id.softwareName);
             decoded.IsK8 = generation.isK8;
             status.ToolCount.store(generation.toolCount);
-            status.LinkState.store(LinkIdentified);
+            // Connecting, or polling a controller that may have restarted. During a transfer or a
+            // tool fetch nobody asked for it: it is stored but ends neither.
+            if (!MoveState(status.LinkState, LinkConnecting, LinkIdentified))
+                MoveState(status.LinkState, LinkPolling, LinkIdentified);
             break;
         }
+        // An acknowledgement ends only the state that asked for it; a late one changes nothing.
         case static_cast<std::uint8_t>(LinkCommand::SetClock):
+            MoveState(status.LinkState, LinkSettingClock, LinkPolling);
+            break;
         case static_cast<std::uint8_t>(LinkCommand::ResetJobCount):
-            status.LinkState.store(LinkPolling);
+            MoveState(status.LinkState, LinkResettingJobCount, LinkPolling);
             break;
         case static_cast<std::uint8_t>(LinkCommand::Status): {
             StatusReply reply = DecodeStatus(last.data());
@@ -121,17 +140,23 @@ void UDP_Server_Thread_Class::HandleDatagram(const std::uint8_t* datagram, int l
     link_.ReplyFlag.store(true);
     status.ConnectionWatchdog.store(WatchdogReloadMs);
 
-    // Tool-fetch chaining: only during a fetch. The next number asked for is always RequestedTool + 1,
-    // whatever number the reply carried, so a duplicate or stray reply also moves the fetch on.
+    // Tool-fetch chaining: only during a fetch. Every name is stored, but only the reply for the
+    // tool last asked for moves the fetch on and restarts the resend clock: a duplicate, or a reply
+    // that comes after its request was resent, would otherwise start a second chain and end the
+    // fetch before the last names have arrived.
     if (command != static_cast<std::uint8_t>(LinkCommand::ToolName) ||
         status.LinkState.load() != LinkFetchingTools)
         return;
-    status.ToolResendClock.store(0);
-    if (toolReply.toolNumber >= 1 && toolReply.toolNumber <= MaxToolNumber) {
+    if (toolReply.toolNumber < 1 || toolReply.toolNumber > MaxToolNumber)
+        return; // stores nothing and moves nothing
+    {
         std::lock_guard lock(link_.DataLock());
         link_.Tools()[static_cast<size_t>(toolReply.toolNumber)] = toolReply.toolName;
     }
     const int requested = status.RequestedTool.load();
+    if (toolReply.toolNumber != requested)
+        return;
+    status.ToolResendClock.store(0);
     if (requested < status.ToolCount.load()) {
         const int next = requested + 1;
         status.RequestedTool.store(next);
@@ -139,7 +164,8 @@ void UDP_Server_Thread_Class::HandleDatagram(const std::uint8_t* datagram, int l
         link_.ReplyFlag.store(false);
         link_.Sender.Send([next](RequestBuffer& buffer) { return BuildToolName(buffer, next); });
     } else {
-        status.LinkState.store(LinkToolsFetched);
+        // Unless the watchdog has sent the link back to connecting meanwhile.
+        MoveState(status.LinkState, LinkFetchingTools, LinkToolsFetched);
     }
 }
 

@@ -38,6 +38,12 @@ public:
                                      QObject* parent = nullptr);
     ~UDP_Server_Thread_Class() override;
 
+    // One datagram from the controller's address, as the receive loop hands it on: dropped (false)
+    // when it is too short to carry a command byte, longer than LastPacket or fails the CRC check;
+    // otherwise copied, decoded and acted on (true). Runs on the receiver thread; tests and the fuzz
+    // target call it on an object that was never started, without a socket.
+    bool TakeDatagram(const std::uint8_t* datagram, int length);
+
 protected:
     void run() override;
 

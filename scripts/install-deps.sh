@@ -3,12 +3,15 @@
 # Debian/Ubuntu: apt-get. macOS: Homebrew (see README).
 set -euo pipefail
 
+# clang and libclang-rt-dev (its libclang_rt.fuzzer) build the fuzz targets; llvm brings the
+# symbolizer for readable sanitizer reports.
 packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-svg-dev qt6-qpa-plugins libgl1-mesa-dev
     libqrencode-dev zlib1g-dev
     xvfb xauth x11-utils imagemagick fonts-dejavu-core
     locales
+    clang libclang-rt-dev llvm
 )
 
 if [[ "$(uname -s)" == "Darwin" ]]; then

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs the whole suite three times:
+# Installs what is missing, builds, and runs the whole suite three times, then the fuzz targets:
 #   1. the ordinary build;
 #   2. an AddressSanitizer + UndefinedBehaviorSanitizer build;
-#   3. a ThreadSanitizer build of the widget-free libraries, running the link tests.
+#   3. a ThreadSanitizer build of the widget-free libraries, running the link tests;
+#   4. the fuzz targets (clang, libFuzzer, ASan + UBSan), each replaying its corpus once.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -27,3 +28,6 @@ echo "== ThreadSanitizer (link tests)"
 scripts/build.sh build-tsan -DCMAKE_BUILD_TYPE=Debug -DKORVA_SANITIZE=thread -DKORVA_BUILD_APP=OFF -DKORVA_BUILD_BENCH=OFF
 TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/scripts/tsan.supp" \
     ctest --test-dir build-tsan "${ctest_args[@]}" -L link
+
+echo "== Fuzz targets: corpus replay"
+scripts/fuzz.sh --replay

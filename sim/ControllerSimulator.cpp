@@ -58,6 +58,9 @@ QString FaultText(const SimulatorOptions& o) {
         faults << QStringLiteral("cancel at chunk %1").arg(N(o.cancelAtChunk));
     if (o.replyDelayMs > 0)
         faults << QStringLiteral("replies delayed %1 ms").arg(N(o.replyDelayMs));
+    if (o.lateToolReplyEvery > 0)
+        faults << QStringLiteral("late tool name replies for tool numbers divisible by %1")
+                      .arg(N(o.lateToolReplyEvery));
     return faults.join(QStringLiteral(", "));
 }
 
@@ -113,6 +116,12 @@ bool ControllerSimulator::Start(QString* error) {
 
     random_.seed(options_.seed);
     pending_.clear();
+    lateToolReplies_.fill(std::nullopt);
+    {
+        std::lock_guard lock(holdMutex_);
+        heldReplies_.clear();
+        releasedReplies_.clear();
+    }
     sink_ = std::make_unique<FileSink>(options_.usbFolder,
                                        FileSink::Faults{options_.writeFailAtChunk, options_.cancelAtChunk});
     job_ =
@@ -174,6 +183,7 @@ void ControllerSimulator::Run() {
             ending = QStringLiteral("stopped by itself after %1 s").arg(N(options_.stopAfterSeconds));
             break;
         }
+        TakeReleasedReplies(now);
         SendDueReplies(now);
         AdvanceJob(now);
 
@@ -254,6 +264,26 @@ void ControllerSimulator::HandleDatagram(const std::uint8_t* d, int length, cons
     }
     const Clock::time_point due =
         Clock::now() + std::chrono::milliseconds(std::max(0, options_.replyDelayMs));
+    {
+        std::lock_guard lock(holdMutex_);
+        if (Holds(request)) {
+            heldReplies_.push_back({due, *reply, sender, port});
+            return;
+        }
+    }
+    if (request.command == LinkCommand::ToolName && options_.lateToolReplyEvery > 0 &&
+        request.toolNumber >= 1 && request.toolNumber % options_.lateToolReplyEvery == 0) {
+        std::optional<QByteArray>& late = lateToolReplies_[static_cast<size_t>(request.toolNumber & 0xff)];
+        if (!late) {
+            late = *reply;
+            Emit(QStringLiteral(
+                     "ToolName reply for tool %1 held back until the request comes again (simulated)")
+                     .arg(N(request.toolNumber)));
+            return;
+        }
+        pending_.push_back({due, *late, sender, port});
+        late.reset();
+    }
     pending_.push_back({due, *reply, sender, port});
     if (options_.duplicateReplies)
         pending_.push_back({due, *reply, sender, port});
@@ -332,6 +362,57 @@ std::optional<QByteArray> ControllerSimulator::Answer(const DecodedRequest& requ
     }
     }
     return std::nullopt;
+}
+
+bool ControllerSimulator::Holds(const DecodedRequest& request) const {
+    return std::any_of(holdRules_.begin(), holdRules_.end(), [&](const HoldRule& rule) {
+        return rule.command == request.command &&
+               (request.command != LinkCommand::ToolName || rule.toolNumber == 0 ||
+                rule.toolNumber == request.toolNumber);
+    });
+}
+
+void ControllerSimulator::TakeReleasedReplies(Clock::time_point now) {
+    std::deque<PendingReply> released;
+    {
+        std::lock_guard lock(holdMutex_);
+        released.swap(releasedReplies_);
+    }
+    // They are overdue: ahead of everything else, in the order of their requests.
+    for (auto it = released.rbegin(); it != released.rend(); ++it) {
+        it->due = now;
+        pending_.push_front(std::move(*it));
+    }
+}
+
+void ControllerSimulator::HoldReplies(LinkCommand command, int toolNumber) {
+    {
+        std::lock_guard lock(holdMutex_);
+        holdRules_.push_back({command, toolNumber});
+    }
+    Emit(command == LinkCommand::ToolName && toolNumber != 0
+             ? QStringLiteral("holding back the ToolName replies for tool %1").arg(N(toolNumber))
+             : QStringLiteral("holding back the %1 replies")
+                   .arg(CommandName(static_cast<std::uint8_t>(command))));
+}
+
+int ControllerSimulator::ReleaseHeldReplies() {
+    int count = 0;
+    {
+        std::lock_guard lock(holdMutex_);
+        count = static_cast<int>(heldReplies_.size());
+        for (PendingReply& reply : heldReplies_)
+            releasedReplies_.push_back(std::move(reply));
+        heldReplies_.clear();
+        holdRules_.clear();
+    }
+    Emit(QStringLiteral("releasing %1 replies held back").arg(N(count)));
+    return count;
+}
+
+int ControllerSimulator::HeldReplyCount() const {
+    std::lock_guard lock(holdMutex_);
+    return static_cast<int>(heldReplies_.size());
 }
 
 void ControllerSimulator::SendDueReplies(Clock::time_point now) {

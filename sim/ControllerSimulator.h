@@ -18,6 +18,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace korva {
 class UdpSocket;
@@ -66,6 +67,14 @@ public:
     void SetIdentity(std::int32_t serial, float coreVersion, QByteArray softwareName);
     void SetToolName(int toolNumber, QByteArray name); // 1 to 118
 
+    // Late replies on demand: from now on the replies to `command` (for ToolName only those for
+    // `toolNumber`, when it is not 0) are kept back instead of sent. ReleaseHeldReplies sends every
+    // reply kept back so far, in the order of their requests (even while silent), and ends all holds;
+    // it returns how many there were. They leave within one pass of the receive loop (50 ms).
+    void HoldReplies(LinkCommand command, int toolNumber = 0);
+    int ReleaseHeldReplies();
+    int HeldReplyCount() const;
+
     int RequestCount(LinkCommand command) const; // requests received (valid CRC and layout) per command
     int AnnouncedPort() const;                   // port from the latest Identify; 0 before any
     std::int32_t JobCount() const;
@@ -95,6 +104,8 @@ private:
     int MillisecondsToNextReply(Clock::time_point now, int atMost) const;
     void AdvanceJob(Clock::time_point now);
     bool Happens(double probability);
+    bool Holds(const DecodedRequest& request) const; // with holdMutex_ held
+    void TakeReleasedReplies(Clock::time_point now);
     void Emit(const QString& line);
     // Logs what the file sink reported and remembers a file it has just completed.
     void NoteFileOutcome(const QStringList& events, const QString& completedPath);
@@ -107,6 +118,15 @@ private:
     ToolNames toolNames_;
     std::optional<ClockReading> clock_;
     QString lastCompletedFile_;
+
+    struct HoldRule {
+        LinkCommand command;
+        int toolNumber; // ToolName only; 0: every tool
+    };
+    mutable std::mutex holdMutex_; // guards the holds and the replies kept back
+    std::vector<HoldRule> holdRules_;
+    std::deque<PendingReply> heldReplies_;
+    std::deque<PendingReply> releasedReplies_;
 
     std::mutex eventMutex_;
     std::atomic<bool> running_{false};
@@ -122,6 +142,7 @@ private:
     std::thread thread_;
     std::mt19937 random_;
     std::deque<PendingReply> pending_;
+    std::array<std::optional<QByteArray>, 256> lateToolReplies_; // by tool number (lateToolReplyEvery)
     std::unique_ptr<FileSink> sink_;
     std::unique_ptr<JobCycle> job_;
     int requestsAnswerable_ = 0;

@@ -98,6 +98,10 @@ SimulatorCommandLine ParseSimulatorCommandLine(const QStringList& arguments) {
          QStringLiteral("K")},
         {QStringLiteral("delay"), QStringLiteral("Send every reply MS milliseconds late."),
          QStringLiteral("MS")},
+        {QStringLiteral("late-tool-replies"),
+         QStringLiteral("Hold the reply to a tool name request back until the request comes again, for "
+                        "every K-th tool number (1: every tool)."),
+         QStringLiteral("K")},
         {QStringLiteral("seed"),
          QStringLiteral("Start value of the random losses, to repeat a run. Default 1."),
          QStringLiteral("N")},
@@ -172,6 +176,7 @@ SimulatorCommandLine ParseSimulatorCommandLine(const QStringList& arguments) {
     r.Integer(QStringLiteral("write-fail-at"), o.writeFailAtChunk, 0, intMax);
     r.Integer(QStringLiteral("cancel-at"), o.cancelAtChunk, 0, intMax);
     r.Integer(QStringLiteral("delay"), o.replyDelayMs, 0, 60000);
+    r.Integer(QStringLiteral("late-tool-replies"), o.lateToolReplyEvery, 1, MaxToolNumber);
     r.Integer(QStringLiteral("seed"), o.seed, 0, std::numeric_limits<std::uint32_t>::max());
     const QString probability = QStringLiteral("a probability from 0 to 1 (0.2 loses one in five)");
     r.Real(QStringLiteral("loss-requests"), o.requestLoss, 0, 1, probability);

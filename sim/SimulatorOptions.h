@@ -39,6 +39,10 @@ struct SimulatorOptions {
     int writeFailAtChunk = -1;     // FileData status 1 (write failure) when this chunk is due
     int cancelAtChunk = -1; // FileData status 2 "USER" (cancelled on the controller) when this chunk is due
     int replyDelayMs = 0;   // every reply leaves this long after its request arrived
+    // The reply to a ToolName request for every k-th tool number (1: every tool) is held back until
+    // the same request comes again, and then leaves just before the reply to the repeat: a reply
+    // slower than the program's resend. 0: off.
+    int lateToolReplyEvery = 0;
     double stopAfterSeconds = 0; // the simulator stops by itself after this long; 0: runs until stopped
 };
 

@@ -99,6 +99,7 @@ private Q_SLOTS:
     void lostToolNameRequestIsResentAfter500ms();
     void watchdogExpiresOn101stTickAndLinkReconnects();
     void watchdogReloadedByAValidDatagramStartsCountingAgain();
+    void watchdogExpiryDuringFetchGoesBackToThePollingTick();
     void watchdogDuringFileTransferKeepsTheTransfer();
     void disconnectJoinsReceiverAndStopsTheLink();
     void busyReceivePortIsSkippedAndNextIsAnnounced();
@@ -336,6 +337,25 @@ void ConnectionControllerTest::watchdogReloadedByAValidDatagramStartsCountingAga
     QVERIFY(rig.view.log.isEmpty());
     rig.controller.tmr_Connection_TimeoutTimer();
     QCOMPARE(rig.link.LinkStatus.LinkState.load(), int(LinkConnecting));
+}
+
+void ConnectionControllerTest::watchdogExpiryDuringFetchGoesBackToThePollingTick() {
+    ControllerRig rig(loopback::ConnectionController.At(13));
+    QVERIFY(rig.Connect());
+    QVERIFY(rig.ReachConnectedView());
+    rig.link.LinkStatus.LinkState = LinkPolling;
+    const int before = rig.peer.Total();
+    rig.controller.Img_Get_Tools_DataClick();
+    QVERIFY(rig.peer.WaitForTotal(before + 1, 10000)); // the ToolName request for tool 1
+    QCOMPARE(rig.controller.tmr_Get_KORVA_Info.interval(), 10);
+
+    rig.link.LinkStatus.ConnectionWatchdog = 0;
+    rig.controller.tmr_Connection_TimeoutTimer();
+    QCOMPARE(rig.link.LinkStatus.LinkState.load(), int(LinkConnecting));
+    // Identify at the polling pace, not 100 times a second.
+    QCOMPARE(rig.controller.tmr_Get_KORVA_Info.interval(), 200);
+    QVERIFY(rig.controller.tmr_Get_KORVA_Info.isActive());
+    QCOMPARE(Commands(rig.Tick(1)), QList<int>{2});
 }
 
 void ConnectionControllerTest::watchdogDuringFileTransferKeepsTheTransfer() {

@@ -71,6 +71,8 @@ private Q_SLOTS:
     void identityReplySetsGenerationAndState();
     void clockAndResetAcknowledgementsMoveToPolling_data();
     void clockAndResetAcknowledgementsMoveToPolling();
+    void stateMovesOnlyFromTheStatesThatAskedForIt_data();
+    void stateMovesOnlyFromTheStatesThatAskedForIt();
     void statusReplyIsDecodedBeforeReplyFlag();
     void replyFromAnotherAddressIsIgnoredWithoutReloadingWatchdog();
     void replyFromUnexpectedSourcePortIsAccepted();
@@ -78,7 +80,7 @@ private Q_SLOTS:
     void malformedDatagramsAreDropped();
     void longestFittingDatagramIsAccepted();
     void toolNameReplyOutsideFetchStoresNothing();
-    void toolFetchChainsFromRequestedToolWhateverTheReplyCarries();
+    void toolFetchMovesOnOnlyForTheToolLastAskedFor();
     void busyPortIsSkipped();
     void noFreePortEndsThreadAndJoinsAtOnce();
     void stopRequestIsNoticedWithinOneReceiveTimeout();
@@ -97,14 +99,18 @@ void ReceiverThreadTest::identityReplySetsGenerationAndState_data() {
     QTest::addColumn<QByteArray>("name");
     QTest::addColumn<bool>("isK8");
     QTest::addColumn<int>("toolCount");
-    QTest::newRow("K7 while connecting") << 1 << 5000 << QByteArray("Mill") << false << 32;
-    QTest::newRow("K8 Lathe") << 1 << 5001 << QByteArray("Lathe") << true << 118;
-    QTest::newRow("K8 lathe") << 1 << 5001 << QByteArray("lathe") << true << 118;
-    QTest::newRow("K8 empty name") << 1 << 5001 << QByteArray() << true << 118;
-    QTest::newRow("K8 Mill") << 1 << 5001 << QByteArray("Mill") << true << 100;
-    QTest::newRow("29-byte name") << 1 << 9000 << QByteArray(29, 'Z') << true << 100;
-    QTest::newRow("during a file transfer") << 7 << 5000 << QByteArray("Mill") << false << 32;
-    QTest::newRow("during a tool fetch") << 9 << 6000 << QByteArray("Mill") << true << 100;
+    QTest::addColumn<int>("endState");
+    QTest::newRow("K7 while connecting") << 1 << 5000 << QByteArray("Mill") << false << 32 << 2;
+    QTest::newRow("K8 Lathe") << 1 << 5001 << QByteArray("Lathe") << true << 118 << 2;
+    QTest::newRow("K8 lathe") << 1 << 5001 << QByteArray("lathe") << true << 118 << 2;
+    QTest::newRow("K8 empty name") << 1 << 5001 << QByteArray() << true << 118 << 2;
+    QTest::newRow("K8 Mill") << 1 << 5001 << QByteArray("Mill") << true << 100 << 2;
+    QTest::newRow("29-byte name") << 1 << 9000 << QByteArray(29, 'Z') << true << 100 << 2;
+    QTest::newRow("while polling: a restarted controller")
+        << 5 << 5000 << QByteArray("Mill") << false << 32 << 2;
+    // Nobody asked for it: stored, but it ends neither the transfer nor the fetch.
+    QTest::newRow("during a file transfer") << 7 << 5000 << QByteArray("Mill") << false << 32 << 7;
+    QTest::newRow("during a tool fetch") << 9 << 6000 << QByteArray("Mill") << true << 100 << 9;
 }
 
 void ReceiverThreadTest::identityReplySetsGenerationAndState() {
@@ -113,6 +119,7 @@ void ReceiverThreadTest::identityReplySetsGenerationAndState() {
     QFETCH(QByteArray, name);
     QFETCH(bool, isK8);
     QFETCH(int, toolCount);
+    QFETCH(int, endState);
     ReceiverRig rig(loopback::ReceiverThread.At(1));
     QVERIFY(rig.peer.Bound());
     QVERIFY(rig.WaitUntilReceiving());
@@ -122,7 +129,7 @@ void ReceiverThreadTest::identityReplySetsGenerationAndState() {
     rig.peer.Send(IdentityReply(serial, 3.1f, name));
     QTRY_VERIFY_WITH_TIMEOUT(rig.link.ReplyFlag.load(), 10000);
     // ReplyFlag is set only after the decoded fields and the state change are in place.
-    QCOMPARE(rig.link.LinkStatus.LinkState.load(), int(LinkIdentified));
+    QCOMPARE(rig.link.LinkStatus.LinkState.load(), endState);
     QCOMPARE(rig.link.LinkStatus.ToolCount.load(), toolCount);
     const DecodedStatus d = rig.link.DecodedSnapshot();
     QCOMPARE(d.SerialNumber, serial);
@@ -138,8 +145,6 @@ void ReceiverThreadTest::clockAndResetAcknowledgementsMoveToPolling_data() {
     QTest::addColumn<int>("startState");
     QTest::newRow("clock ack while setting the clock") << 3 << 3;
     QTest::newRow("reset ack while resetting") << 5 << 6;
-    QTest::newRow("clock ack in any state") << 3 << 1;
-    QTest::newRow("reset ack in any state") << 5 << 9;
 }
 
 void ReceiverThreadTest::clockAndResetAcknowledgementsMoveToPolling() {
@@ -151,6 +156,46 @@ void ReceiverThreadTest::clockAndResetAcknowledgementsMoveToPolling() {
     rig.peer.Send(MakeReply(LinkCommand(command)));
     QTRY_VERIFY_WITH_TIMEOUT(rig.link.ReplyFlag.load(), 10000);
     QCOMPARE(rig.link.LinkStatus.LinkState.load(), int(LinkPolling));
+}
+
+void ReceiverThreadTest::stateMovesOnlyFromTheStatesThatAskedForIt_data() {
+    QTest::addColumn<int>("command");
+    QTest::addColumn<int>("startState");
+    QTest::addColumn<int>("endState");
+    for (int state = LinkNeverConnected; state <= LinkToolsFetched; ++state) {
+        // Identity: connecting, or polling a controller that may have restarted.
+        const bool identityMoves = state == LinkConnecting || state == LinkPolling;
+        QTest::addRow("identity in state %d", state)
+            << int(LinkCommand::Identify) << state << (identityMoves ? int(LinkIdentified) : state);
+        // A late acknowledgement (after a watchdog expiry, during a fetch or a transfer) moves nothing.
+        QTest::addRow("clock ack in state %d", state)
+            << int(LinkCommand::SetClock) << state << (state == LinkSettingClock ? int(LinkPolling) : state);
+        QTest::addRow("reset ack in state %d", state)
+            << int(LinkCommand::ResetJobCount) << state
+            << (state == LinkResettingJobCount ? int(LinkPolling) : state);
+    }
+}
+
+void ReceiverThreadTest::stateMovesOnlyFromTheStatesThatAskedForIt() {
+    QFETCH(int, command);
+    QFETCH(int, startState);
+    QFETCH(int, endState);
+    // The receive loop's hand-over, without a socket: the thread is never started.
+    LinkShared link;
+    link.Network.ControllerAddress = "127.0.0.163";
+    link.LinkStatus.LinkState = startState;
+    link.LinkStatus.ConnectionWatchdog = 0;
+    UDP_Server_Thread_Class receiver(link);
+    const QByteArray reply = command == int(LinkCommand::Identify) ? IdentityReply(5000, 2.0f, "Mill")
+                                                                   : MakeReply(LinkCommand(command));
+    QVERIFY(receiver.TakeDatagram(Bytes(reply), int(reply.size())));
+    QCOMPARE(link.LinkStatus.LinkState.load(), endState);
+    QVERIFY(link.ReplyFlag.load());
+    QCOMPARE(link.LinkStatus.ConnectionWatchdog.load(), WatchdogReloadMs);
+    if (command == int(LinkCommand::Identify)) {
+        QCOMPARE(link.DecodedSnapshot().SerialNumber, 5000); // stored in every state
+        QCOMPARE(link.LinkStatus.ToolCount.load(), 32);
+    }
 }
 
 void ReceiverThreadTest::statusReplyIsDecodedBeforeReplyFlag() {
@@ -208,6 +253,7 @@ void ReceiverThreadTest::replyFromUnexpectedSourcePortIsAccepted() {
     QVERIFY(rig.WaitUntilReceiving());
     UdpSocket otherPort; // the controller's address, but not its port 65535
     QVERIFY(otherPort.Bind(loopback::ReceiverThread.At(6), "0"));
+    rig.link.LinkStatus.LinkState = LinkSettingClock;
     const QByteArray ack = MakeReply(LinkCommand::SetClock);
     otherPort.SendTo(Bytes(ack), int(ack.size()), loopback::ReplyAddress, rig.link.Network.LocalPort.load());
     QTRY_COMPARE_WITH_TIMEOUT(rig.link.LinkStatus.LinkState.load(), int(LinkPolling), 10000);
@@ -243,6 +289,7 @@ void ReceiverThreadTest::malformedDatagramsAreDropped() {
     QFETCH(QByteArray, datagram);
     ReceiverRig rig(loopback::ReceiverThread.At(7));
     QVERIFY(rig.WaitUntilReceiving());
+    rig.link.LinkStatus.LinkState = LinkConnecting;
     rig.peer.Send(IdentityReply(5000, 1.0f, "Mill")); // leaves command 2 at position 4
     QTRY_COMPARE_WITH_TIMEOUT(rig.link.LinkStatus.LinkState.load(), int(LinkIdentified), 10000);
     rig.link.LinkStatus.LinkState = LinkPolling;
@@ -264,12 +311,14 @@ void ReceiverThreadTest::longestFittingDatagramIsAccepted() {
     QVERIFY(rig.WaitUntilReceiving());
     QByteArray full = IdentityReply(6000, 1.0f, "Mill").leftJustified(LinkPacket::LastPacketSize, '\x7e');
     StoreCrc(reinterpret_cast<std::uint8_t*>(full.data()), int(full.size()));
+    rig.link.LinkStatus.LinkState = LinkConnecting;
     rig.peer.Send(full);
     QTRY_COMPARE_WITH_TIMEOUT(rig.link.LinkStatus.LinkState.load(), int(LinkIdentified), 10000);
     const LastPacketBuffer last = rig.link.LastPacketSnapshot();
     QCOMPARE(QByteArray(reinterpret_cast<const char*>(last.data()), int(last.size())), full);
 
     // A shorter datagram leaves the bytes beyond its end as they were.
+    rig.link.LinkStatus.LinkState = LinkSettingClock;
     rig.peer.Send(MakeReply(LinkCommand::SetClock));
     QTRY_COMPARE_WITH_TIMEOUT(rig.link.LinkStatus.LinkState.load(), int(LinkPolling), 10000);
     QCOMPARE(rig.link.LastPacketSnapshot()[LinkPacket::LastPacketSize - 1], std::uint8_t(0x7e));
@@ -292,7 +341,7 @@ void ReceiverThreadTest::toolNameReplyOutsideFetchStoresNothing() {
     QCOMPARE(rig.peer.Total(), 0); // no chained request
 }
 
-void ReceiverThreadTest::toolFetchChainsFromRequestedToolWhateverTheReplyCarries() {
+void ReceiverThreadTest::toolFetchMovesOnOnlyForTheToolLastAskedFor() {
     ReceiverRig rig(loopback::ReceiverThread.At(0));
     QVERIFY(rig.WaitUntilReceiving());
     rig.link.LinkStatus.ToolCount = 4;
@@ -307,29 +356,51 @@ void ReceiverThreadTest::toolFetchChainsFromRequestedToolWhateverTheReplyCarries
         QCOMPARE(int(std::uint8_t(r[5])), tool);
         QVERIFY(HasValidCrc(Bytes(r), int(r.size())));
     };
+    // Sends a reply that must not move the fetch: its name is stored (when in range), nothing is
+    // asked for and the resend clock keeps counting.
+    const auto expectNoMove = [&](const QByteArray& reply, int requested) {
+        const int requestsBefore = rig.peer.Count(LinkCommand::ToolName);
+        rig.link.LinkStatus.ToolResendClock = 300;
+        rig.peer.Send(reply);
+        QVERIFY(rig.Sync());
+        QTest::qWait(50); // a faulty chained request would be on its way by now
+        QCOMPARE(rig.peer.Count(LinkCommand::ToolName), requestsBefore);
+        QCOMPARE(rig.link.LinkStatus.RequestedTool.load(), requested);
+        QCOMPARE(rig.link.LinkStatus.ToolResendClock.load(), 300);
+        QCOMPARE(rig.link.LinkStatus.LinkState.load(), int(LinkFetchingTools));
+    };
 
     rig.peer.Send(ToolNameReplyBytes(1, "T1"));
     expectRequestFor(2);
     QCOMPARE(rig.link.ToolName(1), QByteArray("T1"));
     QCOMPARE(rig.link.LinkStatus.ToolResendClock.load(), 0);
 
-    rig.peer.Send(ToolNameReplyBytes(1, "T1 again")); // a duplicate also moves the fetch on
-    expectRequestFor(3);
+    expectNoMove(ToolNameReplyBytes(1, "T1 again"), 2); // a duplicate, or a reply to a resend
     QCOMPARE(rig.link.ToolName(1), QByteArray("T1 again"));
+    expectNoMove(ToolNameReplyBytes(3, "T3 early"), 2); // another number: stored only
+    QCOMPARE(rig.link.ToolName(3), QByteArray("T3 early"));
+    expectNoMove(ToolNameReplyBytes(0, "stray"), 2); // out of range: not even stored
+    expectNoMove(ToolNameReplyBytes(200, "stray"), 2);
 
-    rig.peer.Send(ToolNameReplyBytes(0, "stray")); // a number out of range stores nothing
+    rig.peer.Send(ToolNameReplyBytes(2, "T2"));
+    expectRequestFor(3);
+    rig.peer.Send(ToolNameReplyBytes(3, "T3"));
     expectRequestFor(4);
-    rig.peer.Send(ToolNameReplyBytes(200, "stray"));
+    rig.peer.Send(ToolNameReplyBytes(4, "T4"));
     QTRY_COMPARE_WITH_TIMEOUT(rig.link.LinkStatus.LinkState.load(), int(LinkToolsFetched), 10000);
     QCOMPARE(rig.link.LinkStatus.RequestedTool.load(), 4);
-    for (int n = 2; n <= MaxToolNumber; ++n)
+    const QList<QByteArray> names{"T1 again", "T2", "T3", "T4"};
+    for (int n = 1; n <= 4; ++n)
+        QCOMPARE(rig.link.ToolName(n), names[n - 1]);
+    for (int n = 5; n <= MaxToolNumber; ++n)
         QCOMPARE(rig.link.ToolName(n), QByteArray("-"));
 
-    // No request past the tool count, and no chaining once the fetch is complete.
+    // No request past the tool count, and nothing stored once the fetch is complete.
     rig.peer.Send(ToolNameReplyBytes(4, "late"));
     QVERIFY(rig.Sync());
+    QTest::qWait(50);
     QCOMPARE(rig.peer.Count(LinkCommand::ToolName), 3);
-    QCOMPARE(rig.link.ToolName(4), QByteArray("-"));
+    QCOMPARE(rig.link.ToolName(4), QByteArray("T4"));
 }
 
 void ReceiverThreadTest::busyPortIsSkipped() {

@@ -168,6 +168,8 @@ private Q_SLOTS:
     void lostRepliesAreCountedButNeverArrive();
     void duplicatedRepliesArriveTwice();
     void delayedRepliesLeaveNoSoonerThanTheDelay();
+    void lateToolRepliesLeaveJustBeforeTheReplyToTheRepeat();
+    void heldRepliesLeaveInOrderOnRelease();
     void lossPatternRepeatsWithTheSameSeed();
     void jobModeRunsAJobAndCountsIt();
     void startRefusesAddressesOutsideLoopback_data();
@@ -660,6 +662,68 @@ void TestControllerSimulator::delayedRepliesLeaveNoSoonerThanTheDelay() {
     QVERIFY(status && tool);
     QCOMPARE(status->Command(), static_cast<std::uint8_t>(LinkCommand::Status));
     QCOMPARE(tool->Command(), static_cast<std::uint8_t>(LinkCommand::ToolName));
+}
+
+void TestControllerSimulator::lateToolRepliesLeaveJustBeforeTheReplyToTheRepeat() {
+    SimulatorOptions options;
+    options.lateToolReplyEvery = 2;
+    options.toolNames[1] = "One";
+    options.toolNames[2] = "Two";
+    Rig rig;
+    QVERIFY(StartRig(rig, options, "127.0.0.161"));
+    QVERIFY(Identify(rig));
+    const auto ask = [&](int tool) {
+        rig.client.Send([tool](RequestBuffer& b) { return BuildToolName(b, tool); });
+    };
+    const auto toolOf = [](const std::optional<Reply>& r) {
+        return r ? DecodeToolName(r->Data()).toolNumber : -1;
+    };
+
+    ask(1); // not a multiple of 2: answered at once
+    QCOMPARE(toolOf(rig.client.ReceiveCommand(LinkCommand::ToolName)), 1);
+    ask(2);
+    QVERIFY(!rig.client.Receive(SilenceWaitMs));
+    ask(2); // the repeat: the late reply, then the reply to the repeat
+    QCOMPARE(toolOf(rig.client.ReceiveCommand(LinkCommand::ToolName)), 2);
+    const std::optional<Reply> second = rig.client.ReceiveCommand(LinkCommand::ToolName);
+    QCOMPARE(toolOf(second), 2);
+    QCOMPARE(DecodeToolName(second->Data()).toolName, QByteArray("Two"));
+    ask(2); // a new round: held again
+    QVERIFY(!rig.client.Receive(SilenceWaitMs));
+    QCOMPARE(rig.sim->RequestCount(LinkCommand::ToolName), 4);
+}
+
+void TestControllerSimulator::heldRepliesLeaveInOrderOnRelease() {
+    Rig rig;
+    QVERIFY(StartRig(rig, SimulatorOptions{}, "127.0.0.162"));
+    rig.sim->HoldReplies(LinkCommand::SetClock);
+    rig.sim->HoldReplies(LinkCommand::ToolName, 5);
+    QVERIFY(Identify(rig)); // other commands are answered as usual
+    const ClockReading clock{};
+    rig.client.Send([&](RequestBuffer& b) { return BuildSetClock(b, clock); });
+    rig.client.Send([](RequestBuffer& b) { return BuildToolName(b, 5); });
+    rig.client.Send([](RequestBuffer& b) { return BuildToolName(b, 4); });
+    const std::optional<Reply> four = rig.client.Receive();
+    QVERIFY(four);
+    QCOMPARE(DecodeToolName(four->Data()).toolNumber, 4);
+    QVERIFY(!rig.client.Receive(SilenceWaitMs));
+    QCOMPARE(rig.sim->HeldReplyCount(), 2);
+
+    // Released even while silent: they were on their way already.
+    rig.sim->SetSilent(true);
+    QCOMPARE(rig.sim->ReleaseHeldReplies(), 2);
+    const std::optional<Reply> first = rig.client.Receive();
+    const std::optional<Reply> second = rig.client.Receive();
+    QVERIFY(first && second);
+    QCOMPARE(first->Command(), std::uint8_t(LinkCommand::SetClock));
+    QCOMPARE(second->Command(), std::uint8_t(LinkCommand::ToolName));
+    QCOMPARE(DecodeToolName(second->Data()).toolNumber, 5);
+    QCOMPARE(rig.sim->HeldReplyCount(), 0);
+
+    // The holds have ended.
+    rig.sim->SetSilent(false);
+    rig.client.Send([&](RequestBuffer& b) { return BuildSetClock(b, clock); });
+    QVERIFY(rig.client.ReceiveCommand(LinkCommand::SetClock));
 }
 
 void TestControllerSimulator::lossPatternRepeatsWithTheSameSeed() {

@@ -73,6 +73,8 @@ void TestSimCommandLine::everyOptionReachesTheSimulator() {
                                           "4",
                                           "--delay",
                                           "150",
+                                          "--late-tool-replies",
+                                          "3",
                                           "--seed",
                                           "77",
                                           "--seconds",
@@ -96,6 +98,7 @@ void TestSimCommandLine::everyOptionReachesTheSimulator() {
     QCOMPARE(o.writeFailAtChunk, 3);
     QCOMPARE(o.cancelAtChunk, 4);
     QCOMPARE(o.replyDelayMs, 150);
+    QCOMPARE(o.lateToolReplyEvery, 3);
     QCOMPARE(o.seed, 77u);
     QCOMPARE(o.stopAfterSeconds, 2.5);
 
@@ -124,6 +127,8 @@ void TestSimCommandLine::badCommandLinesAreRefusedWithAReason_data() {
     QTest::newRow("port 0") << QStringList{"--port", "0"} << QStringLiteral("--port");
     QTest::newRow("port too large") << QStringList{"--port", "70000"} << QStringLiteral("--port");
     QTest::newRow("alarm beyond a byte") << QStringList{"--alarm", "256"} << QStringLiteral("--alarm");
+    QTest::newRow("late tool replies for no tool")
+        << QStringList{"--late-tool-replies", "0"} << QStringLiteral("--late-tool-replies");
     QTest::newRow("negative chunk") << QStringList{"--cancel-at", "-1"} << QStringLiteral("--cancel-at");
     QTest::newRow("seconds not a number") << QStringList{"--seconds", "soon"} << QStringLiteral("--seconds");
     QTest::newRow("software name beyond its field")
