@@ -14,14 +14,24 @@ inline constexpr int Message = 15;         // the message window's text
 inline constexpr int Small = 11;           // titles, versions, edit boxes, sent-time line, tool rows
 inline constexpr int Hint = 9;             // the machine-name hint of the connect window
 
-// Point sizes of the status line's looks (see look/Texts.h). The status line keeps the toolkit's
-// points, unlike the pixel sizes above.
-inline constexpr int ConnectingPoints = 12;
-inline constexpr int GettingToolsPoints = 12;
-inline constexpr int MachiningPoints = 18;
-inline constexpr int StoppedPoints = 12;
-inline constexpr int SendingFilePoints = 12;
-inline constexpr int AlarmPoints = 11;
-inline constexpr int ChangeToolPoints = 16;
+// A size given in points as a size in pixels (window points at 96 per inch): points x 96 / 72,
+// halves to even. Every text is sized in pixels, so it looks the same whatever logical density the
+// platform counts (72 on macOS, 96 on Linux and Windows).
+constexpr int PixelsForPoints(int points) {
+    const int scaled = points * 96;
+    const int whole = scaled / 72;
+    const int twiceRest = 2 * (scaled % 72);
+    return whole + ((twiceRest > 72 || (twiceRest == 72 && whole % 2 != 0)) ? 1 : 0);
+}
+static_assert(PixelsForPoints(18) == 24 && PixelsForPoints(11) == 15 && PixelsForPoints(16) == 21);
+
+// The status line's looks (see look/Texts.h), designed in points.
+inline constexpr int ConnectingPixels = PixelsForPoints(12);   // 16
+inline constexpr int GettingToolsPixels = PixelsForPoints(12); // 16
+inline constexpr int MachiningPixels = PixelsForPoints(18);    // 24
+inline constexpr int StoppedPixels = PixelsForPoints(12);      // 16
+inline constexpr int SendingFilePixels = PixelsForPoints(12);  // 16
+inline constexpr int AlarmPixels = PixelsForPoints(11);        // 15
+inline constexpr int ChangeToolPixels = PixelsForPoints(16);   // 21
 
 } // namespace korva::textsize

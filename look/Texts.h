@@ -16,21 +16,21 @@ inline constexpr char DefaultMachineName[] = "KORVA";
 // The connecting view's file line, followed by the controller's address.
 inline constexpr char TryingToConnectPrefix[] = "Trying to connect to\nIP: ";
 
-// One look of the status line lbl_Machine_Status: its text, size in points and colour.
+// One look of the status line lbl_Machine_Status: its text, size in pixels and colour.
 struct StatusLineLook {
     const char* text;
-    int points;
+    int pixels;
     std::uint32_t colour;
 };
 
-inline constexpr StatusLineLook Connecting{"Connecting...", textsize::ConnectingPoints, colour::Green};
-inline constexpr StatusLineLook GettingTools{"Getting Tools\nData", textsize::GettingToolsPoints,
+inline constexpr StatusLineLook Connecting{"Connecting...", textsize::ConnectingPixels, colour::Green};
+inline constexpr StatusLineLook GettingTools{"Getting Tools\nData", textsize::GettingToolsPixels,
                                              colour::Green};
-inline constexpr StatusLineLook Machining{"Machining", textsize::MachiningPoints, colour::Green};
-inline constexpr StatusLineLook Stopped{"Machine Stopped", textsize::StoppedPoints, colour::Text};
-inline constexpr StatusLineLook SendingFile{"Sending File...", textsize::SendingFilePoints, colour::Green};
-inline constexpr StatusLineLook ChangeTool{"Change Tool", textsize::ChangeToolPoints, colour::Red};
+inline constexpr StatusLineLook Machining{"Machining", textsize::MachiningPixels, colour::Green};
+inline constexpr StatusLineLook Stopped{"Machine Stopped", textsize::StoppedPixels, colour::Text};
+inline constexpr StatusLineLook SendingFile{"Sending File...", textsize::SendingFilePixels, colour::Green};
+inline constexpr StatusLineLook ChangeTool{"Change Tool", textsize::ChangeToolPixels, colour::Red};
 // An alarm's text comes from the alarm table.
-inline constexpr StatusLineLook Alarm{nullptr, textsize::AlarmPoints, colour::Red};
+inline constexpr StatusLineLook Alarm{nullptr, textsize::AlarmPixels, colour::Red};
 
 } // namespace korva::look

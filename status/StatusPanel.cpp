@@ -35,7 +35,7 @@ void StatusPanel::RedrawStateAndRing() {
 void StatusPanel::ShowConnecting() {
     view_.SetStatusVisible(true);
     view_.SetStatusText(TextOf(look::Connecting));
-    view_.SetStatusFontSize(look::Connecting.points);
+    view_.SetStatusFontSize(look::Connecting.pixels);
     view_.SetStatusColour(look::Connecting.colour);
     view_.SetBlinkEnabled(true);
 }
@@ -44,7 +44,7 @@ void StatusPanel::ShowToolFetchStart() {
     view_.SetFileDropsAccepted(false);
     view_.SetStatusVisible(true);
     view_.SetStatusText(TextOf(look::GettingTools));
-    view_.SetStatusFontSize(look::GettingTools.points);
+    view_.SetStatusFontSize(look::GettingTools.pixels);
     view_.SetStatusColour(look::GettingTools.colour);
     view_.SetSendAndDropVisible(false);
 }
@@ -68,7 +68,7 @@ RefreshOutcome StatusPanel::RefreshStatus(const DecodedStatus& decoded) {
     if (decoded.AlarmCode != LinkPacket::NoAlarm) {
         // Draw the machine state again once the alarm has cleared.
         shown_.ShownMachineState = RedrawMarker;
-        view_.SetStatusFontSize(look::Alarm.points);
+        view_.SetStatusFontSize(look::Alarm.pixels);
         view_.SetStatusColour(look::Alarm.colour);
         view_.SetBlinkEnabled(true);
         if (const std::optional<QString> text = AlarmText(decoded.AlarmCode)) {
@@ -96,7 +96,7 @@ void StatusPanel::drawMachineState(const DecodedStatus& decoded) {
     view_.SetStatusVisible(true);
     view_.SetStatusText(TextOf(line));
     view_.SetStatusColour(line.colour);
-    view_.SetStatusFontSize(line.points);
+    view_.SetStatusFontSize(line.pixels);
     view_.SetSendAndDropVisible(!machining);
 
     QString fileLine;
@@ -121,7 +121,7 @@ void StatusPanel::drawToolChange(const DecodedStatus& decoded) {
     if (decoded.ToolChangeRequest && !shown_.ToolChangeShown) {
         shown_.ToolChangeShown = true;
         view_.SetStatusText(TextOf(look::ChangeTool));
-        view_.SetStatusFontSize(look::ChangeTool.points);
+        view_.SetStatusFontSize(look::ChangeTool.pixels);
         view_.SetStatusColour(look::ChangeTool.colour);
         view_.SetBlinkEnabled(true);
     } else if (!decoded.ToolChangeRequest && shown_.ToolChangeShown) {

@@ -24,7 +24,8 @@ public:
 
     // lbl_Machine_Status.
     virtual void SetStatusText(const QString& text) = 0;
-    virtual void SetStatusFontSize(int points) = 0;
+    // The text size in pixels (window points at 96 per inch).
+    virtual void SetStatusFontSize(int pixels) = 0;
     virtual void SetStatusColour(std::uint32_t rgb) = 0;
     virtual void SetStatusVisible(bool visible) = 0;
 

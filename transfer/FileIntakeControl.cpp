@@ -37,7 +37,7 @@ void FileIntakeControl::Img_Send_File_ConnectClick() {
     }
     if (link_.LinkStatus.LinkState.load() == LinkSendingFile)
         return;
-    view_.SetStatusLook(QString::fromLatin1(look::SendingFile.text), look::SendingFile.points,
+    view_.SetStatusLook(QString::fromLatin1(look::SendingFile.text), look::SendingFile.pixels,
                         look::SendingFile.colour);
     display_.ShowTransferStarting(currentFile_.Name);
     view_.StopBlinkAndShowStatus();

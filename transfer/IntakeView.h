@@ -20,8 +20,8 @@ public:
     // Pixels per inch of the screen the main window is on (96 on a standard screen).
     virtual double ScreenDpi() const = 0;
 
-    // lbl_Machine_Status: its text, its size in points and its colour.
-    virtual void SetStatusLook(const QString& text, int points, std::uint32_t rgb) = 0;
+    // lbl_Machine_Status: its text, its size in pixels and its colour.
+    virtual void SetStatusLook(const QString& text, int pixels, std::uint32_t rgb) = 0;
 
     // Stops tmr_Messgae_Blink and shows lbl_Machine_Status (a blink may have hidden it).
     virtual void StopBlinkAndShowStatus() = 0;

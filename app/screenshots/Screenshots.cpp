@@ -202,6 +202,10 @@ int main(int argc, char** argv) {
     Settle(100);
     ok &= SaveMain(mainWindow, folder, QStringLiteral("main_running_job.png"));
 
+    // The alarm on a stopped machine, with the drop picture under the status line.
+    controller.SetMachineState(0);
+    ok &= WaitFor([&] { return mainWindow.lbl_Machine_Status->text() == QStringLiteral("Machine Stopped"); },
+                  "the stopped machine");
     controller.SetAlarm(12);
     ok &= WaitFor([&] { return mainWindow.lbl_Machine_Status->text().startsWith(QStringLiteral("SPINDLE")); },
                   "the alarm");

@@ -1,13 +1,13 @@
 #include "app/ui/ConnectWindow.h"
 
 #include "app/OctetInput.h"
-#include "app/Placement.h"
 #include "app/SettingsRecord.h"
 #include "app/ui/ClickableLabel.h"
 #include "app/ui/DesktopOpener.h"
 #include "app/ui/ErrorHandler.h"
 #include "app/ui/ImageButton.h"
 #include "app/ui/ImageLists.h"
+#include "app/ui/Monitors.h"
 #include "app/ui/OptimalFillLabel.h"
 #include "app/ui/TitleStrip.h"
 #include "app/ui/WindowChrome.h"
@@ -19,11 +19,9 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
-#include <QScreen>
 #include <QShowEvent>
 
 namespace korva {
@@ -131,7 +129,9 @@ TfrmConnect::TfrmConnect(SettingsStore& settings, const QString& versionText, QW
     lbl_VersionInfo->setAlignment(Qt::AlignRight | Qt::AlignTop);
     lbl_VersionInfo->setGeometry(154, 405, 110, 28);
     lbl_VersionInfo->SetClickable(true);
-    move(settings_.Record().WindowLeft, settings_.Record().WindowTop);
+    // At the stored position, unless that is off the desktop (placed as when shown).
+    move(monitors::PlaceOnDesktop(QPoint(settings_.Record().WindowLeft, settings_.Record().WindowTop),
+                                  size()));
     lbl_VersionInfo->setText(versionText);
     Chrome->ShowNormalPair();
     Chrome->CentreTitle();
@@ -176,14 +176,7 @@ void TfrmConnect::FillFromSettings() {
 void TfrmConnect::FormShow() {
     ImgMain_Window->update();
     const SettingsRecord& record = settings_.Record();
-    const QPoint stored(record.WindowLeft, record.WindowTop);
-    move(stored);
-    const QScreen* primary = QGuiApplication::primaryScreen();
-    const QList<QScreen*> screens = QGuiApplication::screens();
-    if (!primary || screens.isEmpty())
-        return;
-    move(
-        placement::ConnectPlacement(stored, size(), primary->virtualGeometry(), screens.first()->geometry()));
+    move(monitors::PlaceOnDesktop(QPoint(record.WindowLeft, record.WindowTop), size()));
 }
 
 void TfrmConnect::FormClose() {

@@ -7,6 +7,7 @@
 #include "app/ui/FileLine.h"
 #include "app/ui/ImageButton.h"
 #include "app/ui/ImageView.h"
+#include "app/ui/Monitors.h"
 #include "app/ui/OptimalFillLabel.h"
 #include "app/ui/ProgressRing.h"
 #include "app/ui/SentTimeLine.h"
@@ -50,6 +51,8 @@ constexpr int ToolsClosedHover = 1;
 constexpr int ToolsOpenNormal = 3;
 
 constexpr int BlinkMs = 500;
+// Pixels between the status line's text and the drop picture below it.
+constexpr int StatusLineClearance = 2;
 
 } // namespace
 
@@ -94,8 +97,11 @@ void TfrmMain::CreateControls() {
     Img_Settings_ICON =
         MakeIconButton(this, "Img_Settings_ICON", QStringLiteral("Map a folder"), QRect(6, 24, 18, 24));
 
-    lbl_Machine_Name = look::MakeLabel(this, "lbl_Machine_Name", colour::White, textsize::MachineName,
-                                       Qt::AlignCenter, QRect(26, 25, 205, 34));
+    // A long machine name gets smaller text, so that it is never cut.
+    lbl_Machine_Name =
+        MakeFillLabel(this, "lbl_Machine_Name", colour::White, textsize::MachineName, QRect(26, 25, 205, 34));
+    lbl_Machine_Name->SetMaxPixelSize(textsize::MachineName);
+    lbl_Machine_Name->SetFitWidthOnly(true);
     Img_Button_Disconnect = MakeImageButton(
         this, "Img_Button_Disconnect", QStringLiteral("Disconnect"), "ImageList_Disconnect_Button",
         {1, 0, ButtonPictures::NoChange, ButtonPictures::NoChange}, QRect(41, 72, 187, 20));
@@ -107,12 +113,14 @@ void TfrmMain::CreateControls() {
     Img_Drop_NC_File = MakePicture(this, "Img_Drop_NC_File", QRect(115, 193, 39, 40));
     Img_Drop_NC_File->setAccessibleName(QStringLiteral("Drop a G-code file here"));
 
-    // The status line keeps the point size of each look; a text too wide for the box breaks at its
-    // spaces, or is shortened where that would make it too tall.
+    // The status line keeps the text size of each look; a text too wide for the box breaks at its
+    // spaces, or is shortened where that would make it too tall. Its box reaches over the drop
+    // picture, which the text keeps clear of.
     lbl_Machine_Status = new StatusLineLabel(this);
     lbl_Machine_Status->setObjectName(QStringLiteral("lbl_Machine_Status"));
     look::StyleLabel(lbl_Machine_Status, colour::Text, textsize::StatusLineStart);
     lbl_Machine_Status->setGeometry(70, 159, 128, 41);
+    lbl_Machine_Status->KeepClearOf(Img_Drop_NC_File, StatusLineClearance);
 
     FileNameLine = new FileLine(this);
     lbl_NC_File_Name = FileNameLine->lbl_NC_File_Name;
@@ -142,8 +150,10 @@ void TfrmMain::CreateControls() {
         MakeImageButton(this, "Img_Button_Parts_Reset", QStringLiteral("Reset"), "ImageList_Reset_Button",
                         ButtonPictures::Ordinary(), QRect(155, 364, 73, 18));
 
+    // Its box reaches 6 points past the window's bottom: the text is fitted to the part inside.
     lbl_KORVA_Info =
         MakeFillLabel(this, "lbl_KORVA_Info", colour::Text, textsize::IdentityStart, QRect(30, 392, 209, 49));
+    lbl_KORVA_Info->SetFitInsideWindow(true);
     Img_QR_Code_ICON =
         MakeIconButton(this, "Img_QR_Code_ICON", QStringLiteral("Save QR code"), QRect(6, 405, 25, 25));
 
@@ -219,7 +229,7 @@ void TfrmMain::CreationStep() {
 
     // Start where the window will be shown, so that a notice at start-up is centred over the place
     // the user works in rather than over the screen's corner.
-    move(record.WindowLeft, record.WindowTop);
+    PlaceOnDesktop(QPoint(record.WindowLeft, record.WindowTop));
 
     if (record.AutoConnect.IsSet())
         StartConnection();
@@ -236,7 +246,11 @@ void TfrmMain::StartConnection() {
 void TfrmMain::FormShow() {
     ImgMain_Window_With_Tools->update();
     const SettingsRecord& record = settings_.Record();
-    move(record.WindowLeft, record.WindowTop);
+    PlaceOnDesktop(QPoint(record.WindowLeft, record.WindowTop));
+}
+
+void TfrmMain::PlaceOnDesktop(QPoint position) {
+    move(monitors::PlaceOnDesktop(position, size()));
 }
 
 void TfrmMain::FormWindowStateChange() {
@@ -317,6 +331,8 @@ void TfrmMain::Img_Button_DisconnectClick() {
     });
     if (!saved)
         return;
+    // The next show starts connecting, in the narrow window: placed for that width.
+    ApplyNarrowLayout();
     connectWindow_.show();
     hide();
 }
@@ -405,6 +421,8 @@ void TfrmMain::ApplyToolsPanelLayout() {
     ImgMain_Window_With_Tools->show();
     setFixedSize(ImgMain_Window_With_Tools->size());
     CentreTitleAndStrip();
+    // Wider now: placed again when the wide window would reach off the desktop.
+    PlaceOnDesktop(pos());
 }
 
 void TfrmMain::ApplyNarrowLayout() {

@@ -79,7 +79,7 @@ public:
     ImageView* Img_Titlebar_Icon;
     ClickableLabel* lbl_Window_Title;
     ImageButton* Img_Settings_ICON;
-    QLabel* lbl_Machine_Name;
+    OptimalFillLabel* lbl_Machine_Name;
     ImageButton* Img_Button_Disconnect;
     ProgressRing* Ring;
     ImageView* Img_ProgressBar;
@@ -156,6 +156,9 @@ private:
     void ConnectHandlers();
     void ShowToolsButtonPictures();
     void CentreTitleAndStrip();
+    // Moves the window to `position`, or centres it on monitor 0 when the window at its present
+    // size would not lie wholly on the desktop there.
+    void PlaceOnDesktop(QPoint position);
     // The controls the connected view shows and the connecting view hides (the file line stays).
     QList<QWidget*> ConnectedControls() const;
 

@@ -3,6 +3,8 @@
 #include "app/ui/WindowLook.h"
 
 #include <QFontMetrics>
+#include <algorithm>
+#include <limits>
 
 namespace korva {
 
@@ -45,11 +47,43 @@ void OptimalFillLabel::setText(const QString& text) {
     Fit();
 }
 
+void OptimalFillLabel::SetMaxPixelSize(int pixels) {
+    maxPixelSize_ = std::max(0, pixels);
+    Fit();
+}
+
+void OptimalFillLabel::SetFitWidthOnly(bool widthOnly) {
+    fitWidthOnly_ = widthOnly;
+    Fit();
+}
+
+void OptimalFillLabel::SetFitInsideWindow(bool inside) {
+    fitInsideWindow_ = inside;
+    Fit();
+}
+
+QSize OptimalFillLabel::FitBox() const {
+    const QWidget* window = parentWidget();
+    if (!fitInsideWindow_ || !window)
+        return size();
+    // Twice the distance from the box's middle to the nearer window edge, on each axis.
+    const QRect box = geometry();
+    const QPoint middle = box.center();
+    const int insideWidth =
+        std::min({box.width(), 2 * middle.x() + 1, 2 * (window->width() - middle.x()) - 1});
+    const int insideHeight =
+        std::min({box.height(), 2 * middle.y() + 1, 2 * (window->height() - middle.y()) - 1});
+    return QSize(insideWidth, insideHeight);
+}
+
 void OptimalFillLabel::Fit() {
-    if (width() <= 0 || height() <= 0)
+    QSize box = FitBox();
+    if (box.width() <= 0 || box.height() <= 0)
         return;
+    if (fitWidthOnly_ && maxPixelSize_ > 0)
+        box.setHeight(std::numeric_limits<int>::max() / 2);
     QFont fitted = font();
-    fitted.setPixelSize(OptimalFillPixelSize(fitted, text(), size()));
+    fitted.setPixelSize(OptimalFillPixelSize(fitted, text(), box, maxPixelSize_));
     setFont(fitted);
 }
 

@@ -27,8 +27,28 @@ public:
     void setText(const QString& text);
     void Fit();
 
+    // The largest pixel size the text may get (0: as large as the box allows).
+    void SetMaxPixelSize(int pixels);
+
+    // For a one-line box laid out for its largest text (SetMaxPixelSize): only the width limits the
+    // text, which keeps the largest size for every text that is not too wide.
+    void SetFitWidthOnly(bool widthOnly);
+
+    // For a box that reaches past the edge of its window: the text is fitted into the part of the box
+    // that lies inside the window, around the box's middle (the text is centred there), so no line
+    // is cut by the window's edge. Applies to every fit, before and after the window is first shown.
+    void SetFitInsideWindow(bool inside);
+
+    // The box the text is fitted to.
+    QSize FitBox() const;
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
+
+private:
+    int maxPixelSize_ = 0;
+    bool fitWidthOnly_ = false;
+    bool fitInsideWindow_ = false;
 };
 
 // Makes a centred plain-text optimal-fill label in the window (object name `name`): colour 0xRRGGBB,

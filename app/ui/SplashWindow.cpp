@@ -5,6 +5,7 @@
 #include "app/Version.h"
 #include "app/ui/ErrorHandler.h"
 #include "app/ui/ImageView.h"
+#include "app/ui/Monitors.h"
 #include "app/ui/OptimalFillLabel.h"
 #include "app/ui/WindowLook.h"
 #include "assets/Pictures.h"
@@ -20,14 +21,6 @@
 namespace korva {
 
 namespace {
-
-QList<QRect> MonitorBounds() {
-    QList<QRect> bounds;
-    const QList<QScreen*> screens = QGuiApplication::screens();
-    for (const QScreen* screen : screens)
-        bounds.append(screen->geometry());
-    return bounds;
-}
 
 QSize PrimaryMonitorSize() {
     const QScreen* screen = QGuiApplication::primaryScreen();
@@ -85,7 +78,7 @@ void TfrmStartup_Screen::FormShow() {
     const SettingsRecord& record = settings_.Record();
     const QSize size = imgStartup->size();
     resize(size);
-    move(placement::SplashPlacement(QPoint(record.WindowLeft, record.WindowTop), size, MonitorBounds()));
+    move(placement::SplashPlacement(QPoint(record.WindowLeft, record.WindowTop), size, monitors::Bounds()));
 }
 
 void TfrmStartup_Screen::FormWindowStateChange() {

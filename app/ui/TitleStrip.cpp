@@ -29,7 +29,7 @@ void TitleStrip::lbl_Form_Titlebar_MoveMouseMove(QPoint local) {
     if (!dragging_)
         return;
     QWidget* frame = window();
-    frame->move(placement::DragPosition(frame->pos(), local, grab_));
+    frame->move(placement::DragPosition(frame->pos(), local, grab_, frame->size()));
 }
 
 void TitleStrip::lbl_Form_Titlebar_MoveMouseUp() {

@@ -18,12 +18,6 @@ void SetPixelFont(QWidget* widget, int pixelSize) {
     widget->setFont(font);
 }
 
-void SetPointFont(QWidget* widget, int points) {
-    QFont font = widget->font();
-    font.setPointSize(points);
-    widget->setFont(font);
-}
-
 void SetTextColour(QWidget* widget, std::uint32_t rgb) {
     QPalette palette = widget->palette();
     const QColor c = FromRgb(rgb);

@@ -14,9 +14,6 @@ namespace korva::look {
 // The text size of a control in pixels (window points), in the default user-interface font.
 void SetPixelFont(QWidget* widget, int pixelSize);
 
-// The text size of a control in points.
-void SetPointFont(QWidget* widget, int points);
-
 // The text colour of a label, edit box or other control.
 void SetTextColour(QWidget* widget, std::uint32_t rgb);
 

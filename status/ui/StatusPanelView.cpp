@@ -11,7 +11,6 @@
 #include <QLabel>
 #include <QTimer>
 #include <QWidget>
-#include <algorithm>
 
 namespace korva {
 
@@ -40,23 +39,15 @@ void StatusPanelView::SetJobTimeText(const QString& text) {
 }
 
 void StatusPanelView::SetIdentityText(const QString& text) {
-    OptimalFillLabel* label = c_.lbl_KORVA_Info;
-    label->setText(text);
-    const QRect box = label->geometry();
-    const int visibleHeight = std::min(box.height(), 2 * (c_.window->height() - box.center().y()) - 1);
-    if (visibleHeight < box.height() && visibleHeight > 0) {
-        QFont font = label->font();
-        font.setPixelSize(OptimalFillPixelSize(font, text, QSize(box.width(), visibleHeight)));
-        label->setFont(font);
-    }
+    c_.lbl_KORVA_Info->setText(text);
 }
 
 void StatusPanelView::SetStatusText(const QString& text) {
     c_.lbl_Machine_Status->setText(text);
 }
 
-void StatusPanelView::SetStatusFontSize(int points) {
-    look::SetPointFont(c_.lbl_Machine_Status, points);
+void StatusPanelView::SetStatusFontSize(int pixels) {
+    look::SetPixelFont(c_.lbl_Machine_Status, pixels);
 }
 
 void StatusPanelView::SetStatusColour(std::uint32_t rgb) {

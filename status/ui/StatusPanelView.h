@@ -47,11 +47,11 @@ public:
     void ShowProgressRing(std::int32_t n) override;
     void SetJobsText(const QString& text) override;
     void SetJobTimeText(const QString& text) override;
-    // The identity block's box reaches past the window's bottom edge: the text is fitted into the part
-    // of the box that lies inside the window, around the box's middle, so no line is cut.
+    // The identity block fits its text to the part of its box inside the window (its box reaches past
+    // the window's bottom edge), on every fit: the window sets it up so.
     void SetIdentityText(const QString& text) override;
     void SetStatusText(const QString& text) override;
-    void SetStatusFontSize(int points) override;
+    void SetStatusFontSize(int pixels) override;
     void SetStatusColour(std::uint32_t rgb) override;
     void SetStatusVisible(bool visible) override;
     void SetBlinkEnabled(bool enabled) override;

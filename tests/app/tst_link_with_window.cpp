@@ -15,6 +15,7 @@
 #include "support/WidgetEvents.h"
 #include "tools/ui/ToolsPanel.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -70,13 +71,29 @@ private:
     int index_;
 };
 
-void VerifyStatusLine(TfrmMain& w, const QString& text, int points, QRgb colour, bool blinking) {
+// The status line's text, its size in pixels (points x 96 / 72), colour and blinking.
+void VerifyStatusLine(TfrmMain& w, const QString& text, int pixels, QRgb colour, bool blinking) {
     QCOMPARE(w.lbl_Machine_Status->text(), text);
-    QCOMPARE(w.lbl_Machine_Status->font().pointSize(), points);
+    QCOMPARE(w.lbl_Machine_Status->font().pixelSize(), pixels);
     QCOMPARE(TextColour(w.lbl_Machine_Status), colour);
     QCOMPARE(w.tmr_Messgae_Blink->isActive(), blinking);
     if (!blinking)
         QVERIFY(Shown(w.lbl_Machine_Status));
+}
+
+// The identity block shows every line whole: its text, fitted to the part of its box inside the
+// window, ends above the window's bottom edge.
+void VerifyIdentityWhole(TfrmMain& w) {
+    OptimalFillLabel* label = w.lbl_KORVA_Info;
+    const QRect needed =
+        QFontMetrics(label->font())
+            .boundingRect(QRect(0, 0, 1 << 20, 1 << 20), Qt::AlignLeft | Qt::AlignTop, label->text());
+    const int textBottom = label->y() + (label->height() - needed.height()) / 2 + needed.height();
+    QVERIFY2(textBottom <= w.height(),
+             qPrintable(QStringLiteral("text ends at %1, window at %2").arg(textBottom).arg(w.height())));
+    QVERIFY(needed.width() <= label->width());
+    // As large as fits: the box is 49 high and reaches 6 past the bottom, its middle 37 are inside.
+    QCOMPARE(label->font().pixelSize(), OptimalFillPixelSize(label->font(), label->text(), QSize(209, 37)));
 }
 
 // Switches the program's and the C library's locale to German for one test.
@@ -108,6 +125,7 @@ class LinkWithWindowTest : public QObject {
 private Q_SLOTS:
     void connectShowsTheIdentityAndTheStoppedMachine_data();
     void connectShowsTheIdentityAndTheStoppedMachine();
+    void identityArrivingBeforeTheFirstShowStaysWhole();
     void runningJobShowsMachiningAndTheRing();
     void alarmAndToolChangeLooks();
     void resetClickSetsTheJobCountToZero();
@@ -153,8 +171,9 @@ void LinkWithWindowTest::connectShowsTheIdentityAndTheStoppedMachine() {
     QVERIFY(rig.windows.settings.OnDisk().AutoConnect.IsSet());
 
     QTRY_COMPARE_WITH_TIMEOUT(w.lbl_Machine_Status->text(), QStringLiteral("Machine Stopped"), Patience);
-    VerifyStatusLine(w, QStringLiteral("Machine Stopped"), 12, 0xFFDBC2C2, false);
+    VerifyStatusLine(w, QStringLiteral("Machine Stopped"), 16, 0xFFDBC2C2, false);
     QCOMPARE(w.lbl_KORVA_Info->text(), identity);
+    VerifyIdentityWhole(w);
     QCOMPARE(w.lbl_Machine_Name->text(), QStringLiteral("Shop Mill"));
     for (QWidget* control : ConnectedViewControls(w))
         QVERIFY2(Shown(control), qPrintable(control->objectName()));
@@ -174,6 +193,35 @@ void LinkWithWindowTest::connectShowsTheIdentityAndTheStoppedMachine() {
     QVERIFY(rig.windows.errors.Texts().isEmpty());
 }
 
+// Connected at start-up (AutoConnect): the identity arrives while the main window has never been
+// shown, as during the splash. Its first show must not refit the text to the whole box.
+void LinkWithWindowTest::identityArrivingBeforeTheFirstShowStaysWhole() {
+    sim::SimulatorOptions options;
+    options.serialNumber = 7000;
+    options.coreVersion = 3.1f;
+    options.softwareName = "Mill 5-Axis";
+    Rig rig(0, options, [](SettingsRecord& r) {
+        r.AutoConnect.Set(true);
+        r.ControllerIp = loopback::LinkWithWindow.OctetsAt(0);
+    });
+    QVERIFY(rig.Start());
+    TfrmMain& w = rig.Main();
+    QTRY_COMPARE_WITH_TIMEOUT(w.lbl_KORVA_Info->text(),
+                              QStringLiteral("Serial No: K8-7000\nMill 5-Axis\nCore Version: 3.10"),
+                              Patience);
+    QVERIFY(!w.isVisible());
+    QVERIFY(!w.testAttribute(Qt::WA_WState_ExplicitShowHide)); // never shown so far
+    VerifyIdentityWhole(w);
+    const int fitted = w.lbl_KORVA_Info->font().pixelSize();
+
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QTRY_COMPARE_WITH_TIMEOUT(rig.State(), int(LinkPolling), Patience);
+    VerifyIdentityWhole(w);
+    QCOMPARE(w.lbl_KORVA_Info->font().pixelSize(), fitted);
+    QVERIFY(rig.windows.errors.Texts().isEmpty());
+}
+
 void LinkWithWindowTest::runningJobShowsMachiningAndTheRing() {
     Rig rig(2);
     QVERIFY(rig.Start());
@@ -188,7 +236,7 @@ void LinkWithWindowTest::runningJobShowsMachiningAndTheRing() {
     QTRY_COMPARE_WITH_TIMEOUT(w.lbl_Machine_Status->text(), QStringLiteral("Machining"), Patience);
     QTRY_COMPARE_WITH_TIMEOUT(w.Ring->ShownPicture(), 65, Patience);
     QTRY_COMPARE_WITH_TIMEOUT(w.lbl_NC_File_Sent_Time->text(), QStringLiteral("Job Time: 1:5:9"), Patience);
-    VerifyStatusLine(w, QStringLiteral("Machining"), 18, 0xFF64E168, false);
+    VerifyStatusLine(w, QStringLiteral("Machining"), 24, 0xFF64E168, false);
     QCOMPARE(w.lbl_Progress_Bar_Percentage->text(), QStringLiteral("65%"));
     QVERIFY(!Shown(w.Img_Drop_NC_File));
     QVERIFY(!Shown(w.Img_Send_File_Connect));
@@ -215,7 +263,7 @@ void LinkWithWindowTest::alarmAndToolChangeLooks() {
     rig.simulator.SetAlarm(7);
     rig.simulator.SetToolChangeRequest(true); // not shown while a known alarm lasts
     QTRY_COMPARE_WITH_TIMEOUT(w.lbl_Machine_Status->text(), QStringLiteral("X HARD LIMIT\nALARM"), Patience);
-    VerifyStatusLine(w, QStringLiteral("X HARD LIMIT\nALARM"), 11, 0xFFF43D42, true);
+    VerifyStatusLine(w, QStringLiteral("X HARD LIMIT\nALARM"), 15, 0xFFF43D42, true);
     const bool before = Shown(w.lbl_Machine_Status);
     QTRY_COMPARE_WITH_TIMEOUT(Shown(w.lbl_Machine_Status), !before, 5000);
     QTest::qWait(600);
@@ -224,13 +272,13 @@ void LinkWithWindowTest::alarmAndToolChangeLooks() {
     // The alarm clears: the machine state is drawn, then the pending tool change.
     rig.simulator.SetAlarm(255);
     QTRY_COMPARE_WITH_TIMEOUT(w.lbl_Machine_Status->text(), QStringLiteral("Change Tool"), Patience);
-    VerifyStatusLine(w, QStringLiteral("Change Tool"), 16, 0xFFF43D42, true);
+    VerifyStatusLine(w, QStringLiteral("Change Tool"), 21, 0xFFF43D42, true);
 
     rig.simulator.SetToolChangeRequest(false);
     QTRY_VERIFY_WITH_TIMEOUT(w.lbl_Machine_Status->text() == QStringLiteral("Machine Stopped") &&
                                  Shown(w.lbl_Machine_Status),
                              Patience);
-    VerifyStatusLine(w, QStringLiteral("Machine Stopped"), 12, 0xFFDBC2C2, false);
+    VerifyStatusLine(w, QStringLiteral("Machine Stopped"), 16, 0xFFDBC2C2, false);
 }
 
 void LinkWithWindowTest::resetClickSetsTheJobCountToZero() {
@@ -305,7 +353,7 @@ void LinkWithWindowTest::toolFetchShowsProgressAndTheFirstTenTools() {
 
     Click(w.Tools->Img_Get_Tools_Data);
     QCOMPARE(rig.State(), int(LinkFetchingTools));
-    VerifyStatusLine(w, QStringLiteral("Getting Tools\nData"), 12, 0xFF64E168, false);
+    VerifyStatusLine(w, QStringLiteral("Getting Tools\nData"), 16, 0xFF64E168, false);
     QVERIFY(!Shown(w.Img_Send_File_Connect));
     QVERIFY(!Shown(w.Img_Drop_NC_File));
     QVERIFY(!w.acceptDrops());

@@ -21,13 +21,17 @@
 #include <QAccessible>
 #include <QDragEnterEvent>
 #include <QFontMetrics>
+#include <QGuiApplication>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
 #include <cmath>
+#include <limits>
 
 using namespace korva;
 using namespace korva::test;
@@ -52,6 +56,33 @@ QString AccessibleName(QWidget* widget) {
     return QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name);
 }
 
+// The part of a label that its text draws on (empty: none): the pixels that differ from the label
+// drawn without text.
+QRect InkRect(QLabel* label) {
+    const QString text = label->text();
+    const QImage drawn = label->grab().toImage();
+    label->setText(QString());
+    const QImage empty = label->grab().toImage();
+    label->setText(text);
+    QRect ink;
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x)
+            if (drawn.pixel(x, y) != empty.pixel(x, y))
+                ink |= QRect(x, y, 1, 1);
+    return ink;
+}
+
+// Where monitor 0 centres a window of this size (its own left and top not added).
+QPoint CentredOnMonitorZero(QSize size) {
+    const QRect m = QGuiApplication::screens().first()->geometry();
+    return QPoint((m.width() - size.width()) / 2, (m.height() - size.height()) / 2);
+}
+
+// The whole desktop's right edge (last column).
+int DesktopRight() {
+    return QGuiApplication::primaryScreen()->virtualGeometry().right();
+}
+
 } // namespace
 
 class MainWindowTest : public QObject {
@@ -68,6 +99,10 @@ private Q_SLOTS:
     void connectingViewShowsTheAddressAndBlinks();
     void statusLineTextIsNeverCut_data();
     void statusLineTextIsNeverCut();
+    void statusLineKeepsClearOfTheDropPicture_data();
+    void statusLineKeepsClearOfTheDropPicture();
+    void longMachineNameShrinksToFitItsBox_data();
+    void longMachineNameShrinksToFitItsBox();
     void ownNetworkIsAimedAtTheControllersAccessPoint();
     void progressRingShowsPictureAndPercentage_data();
     void progressRingShowsPictureAndPercentage();
@@ -80,6 +115,10 @@ private Q_SLOTS:
     void fetchProgressGoesOnTheRing();
     void fetchEndShowsTheFirstTenTools();
     void dropsAreRefusedWhenSwitchedOffOrWhileSending();
+    void windowOffEveryScreenIsCentredOnMonitorZero_data();
+    void windowOffEveryScreenIsCentredOnMonitorZero();
+    void connectedViewWideningKeepsTheWindowOnTheDesktop_data();
+    void connectedViewWideningKeepsTheWindowOnTheDesktop();
     void windowSystemCannotMaximiseOrMinimise();
     void minimiseButtonMinimises();
     void disconnectStopsTheLinkAndReturnsToTheConnectWindow();
@@ -289,7 +328,7 @@ void MainWindowTest::connectingViewShowsTheAddressAndBlinks() {
     VerifyTitleCentred(w);
 
     QCOMPARE(w.lbl_Machine_Status->text(), QStringLiteral("Connecting..."));
-    QCOMPARE(w.lbl_Machine_Status->font().pointSize(), 12);
+    QCOMPARE(w.lbl_Machine_Status->font().pixelSize(), 16);
     QCOMPARE(TextColour(w.lbl_Machine_Status), QRgb(0xFF64E168));
     QVERIFY(Shown(w.lbl_NC_File_Name));
     QCOMPARE(w.lbl_NC_File_Name->text(), QStringLiteral("Trying to connect to\nIP: ") +
@@ -307,37 +346,48 @@ void MainWindowTest::connectingViewShowsTheAddressAndBlinks() {
     QCOMPARE(w.Link().LinkStatus.LinkState.load(), int(LinkConnecting));
 }
 
-void MainWindowTest::statusLineTextIsNeverCut_data() {
+namespace {
+
+// Every text of the status line with its size in pixels: the look's points x 96 / 72.
+void StatusLineTexts() {
     QTest::addColumn<QString>("text");
-    QTest::addColumn<int>("points");
-    QTest::newRow("connecting") << "Connecting..." << 12;
-    QTest::newRow("getting tools") << "Getting Tools\nData" << 12;
-    QTest::newRow("machining") << "Machining" << 18;
-    QTest::newRow("stopped") << "Machine Stopped" << 12;
-    QTest::newRow("change tool") << "Change Tool" << 16;
+    QTest::addColumn<int>("pixels");
+    QTest::newRow("connecting") << "Connecting..." << 16;
+    QTest::newRow("getting tools") << "Getting Tools\nData" << 16;
+    QTest::newRow("machining") << "Machining" << 24;
+    QTest::newRow("stopped") << "Machine Stopped" << 16;
+    QTest::newRow("change tool") << "Change Tool" << 21;
     for (int code = 0; code < 255; ++code)
         if (const std::optional<QString> alarm = AlarmText(std::uint8_t(code)))
-            QTest::newRow(qPrintable(QStringLiteral("alarm %1").arg(code))) << *alarm << 11;
+            QTest::newRow(qPrintable(QStringLiteral("alarm %1").arg(code))) << *alarm << 15;
+}
+
+} // namespace
+
+void MainWindowTest::statusLineTextIsNeverCut_data() {
+    StatusLineTexts();
     QTest::newRow("a line far too long")
-        << "ABCDEFGHIJKLMNOPQRSTUVWXYZ ABCDEFGHIJKLMNOPQRSTUVWXYZ\nALARM" << 11;
+        << "ABCDEFGHIJKLMNOPQRSTUVWXYZ ABCDEFGHIJKLMNOPQRSTUVWXYZ\nALARM" << 15;
 }
 
 void MainWindowTest::statusLineTextIsNeverCut() {
     QFETCH(QString, text);
-    QFETCH(int, points);
+    QFETCH(int, pixels);
     MainWindowFixture f;
     TfrmMain& w = *f.main;
     w.Status->SetStatusVisible(true);
     w.Status->SetStatusText(text);
-    w.Status->SetStatusFontSize(points);
+    w.Status->SetStatusFontSize(pixels);
     w.Status->SetStatusColour(0xF43D42);
     StatusLineLabel* line = w.lbl_Machine_Status;
     QCOMPARE(line->size(), QSize(128, 41)); // the box keeps its size
-    QCOMPARE(line->font().pointSize(), points);
+    // In pixels, whatever logical density the platform counts.
+    QCOMPARE(line->font().pixelSize(), pixels);
+    QCOMPARE(line->font().pointSize(), -1);
     QCOMPARE(line->text(), text);
     QCOMPARE(AccessibleName(line), text);
     const StatusLineLabel::Drawing drawing = line->Drawn();
-    QCOMPARE(drawing.font.pointSize(), points); // narrower perhaps, never smaller
+    QCOMPARE(drawing.font.pixelSize(), pixels); // narrower perhaps, never smaller
     const int flags = Qt::AlignCenter | (drawing.wrapped ? Qt::TextWordWrap : 0);
     const QRect needed =
         QFontMetrics(drawing.font).boundingRect(QRect(QPoint(0, 0), line->size()), flags, drawing.text);
@@ -356,6 +406,76 @@ void MainWindowTest::statusLineTextIsNeverCut() {
               qPrintable(QString(drawing.text).replace(QLatin1Char('\n'), QLatin1Char('|'))));
     if (!text.startsWith(QLatin1String("ABC")))
         QCOMPARE(drawing.text, text); // every text of the program is drawn whole with this machine's fonts
+}
+
+void MainWindowTest::statusLineKeepsClearOfTheDropPicture_data() {
+    StatusLineTexts();
+}
+
+void MainWindowTest::statusLineKeepsClearOfTheDropPicture() {
+    QFETCH(QString, text);
+    QFETCH(int, pixels);
+    MainWindowFixture f;
+    TfrmMain& w = *f.main;
+    w.Status->SetSendAndDropVisible(true);
+    w.Status->SetStatusVisible(true);
+    w.Status->SetStatusText(text);
+    w.Status->SetStatusFontSize(pixels);
+    StatusLineLabel* line = w.lbl_Machine_Status;
+    // The line's box reaches over the drop picture; its text does not, with a clear row between.
+    QVERIFY(line->geometry().bottom() >= w.Img_Drop_NC_File->y());
+    const QRect ink = InkRect(line);
+    QVERIFY(!ink.isEmpty());
+    QVERIFY2(line->y() + ink.bottom() + 1 < w.Img_Drop_NC_File->y(),
+             qPrintable(QStringLiteral("text reaches row %1, picture starts at %2")
+                            .arg(line->y() + ink.bottom())
+                            .arg(w.Img_Drop_NC_File->y())));
+    QVERIFY(ink.top() > 0); // and nothing is lost at the top of the box
+
+    // Without the drop picture (while machining) the text sits in the middle of its box again.
+    w.Status->SetSendAndDropVisible(false);
+    QCOMPARE(line->Drawn().raise, 0);
+}
+
+void MainWindowTest::longMachineNameShrinksToFitItsBox_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("smaller"); // smaller than the 30-pixel text
+    QTest::newRow("short") << "Mill" << false;
+    QTest::newRow("the hint's example") << "My Mill - Main Workshop" << true;
+    QTest::newRow("30 wide letters") << QString(30, QLatin1Char('W')) << true;
+    QTest::newRow("accented") << QStringLiteral("Fräsmaschine Süd – Halle 2") << true;
+}
+
+void MainWindowTest::longMachineNameShrinksToFitItsBox() {
+    QFETCH(QString, name);
+    QFETCH(bool, smaller);
+    MainWindowFixture f([&](SettingsRecord& r) { r.MachineName.Assign(name); });
+    TfrmMain& w = *f.main;
+    const auto verifyWhole = [&](const QString& shown) {
+        QCOMPARE(w.lbl_Machine_Name->text(), shown);
+        QCOMPARE(w.lbl_Machine_Name->geometry(), QRect(26, 25, 205, 34)); // the box stays
+        const QFont font = w.lbl_Machine_Name->font();
+        QVERIFY(font.pixelSize() <= 30);
+        QCOMPARE(font.pixelSize() < 30, smaller);
+        const QRect needed = QFontMetrics(font).boundingRect(shown);
+        QVERIFY2(needed.width() <= 205, qPrintable(QString::number(needed.width())));
+        // Drawn whole: the text's pixels end inside the box on every side.
+        const QRect ink = InkRect(w.lbl_Machine_Name);
+        QVERIFY(!ink.isEmpty());
+        QVERIFY2(ink.left() > 0 && ink.right() < 204 && ink.top() > 0 && ink.bottom() < 33,
+                 qPrintable(QStringLiteral("%1,%2 to %3,%4")
+                                .arg(ink.left())
+                                .arg(ink.top())
+                                .arg(ink.right())
+                                .arg(ink.bottom())));
+    };
+    // At creation, and as the connecting view's caption.
+    verifyWhole(name);
+    w.ShowConnectingView(QStringLiteral("127.0.0.1"), name);
+    verifyWhole(name);
+    // A short name afterwards is large again.
+    w.ShowConnectingView(QStringLiteral("127.0.0.1"), QStringLiteral("KORVA"));
+    QCOMPARE(w.lbl_Machine_Name->font().pixelSize(), 30);
 }
 
 void MainWindowTest::ownNetworkIsAimedAtTheControllersAccessPoint() {
@@ -574,6 +694,91 @@ void MainWindowTest::dropsAreRefusedWhenSwitchedOffOrWhileSending() {
     w.Link().LinkStatus.LinkState.store(LinkPolling);
     QVERIFY(dragEnterAccepted());
     QVERIFY(!w.Edit_KORVA_Folder->acceptDrops()); // a drop on the folder box is the window's
+}
+
+void MainWindowTest::windowOffEveryScreenIsCentredOnMonitorZero_data() {
+    QTest::addColumn<QPoint>("stored");
+    QTest::addColumn<bool>("toolsPanelOpen"); // shown wide: the panel is open and not connecting
+    QTest::addColumn<bool>("kept");
+    constexpr int IntMax = std::numeric_limits<int>::max();
+    constexpr int IntMin = std::numeric_limits<int>::min();
+    const int narrowAtTheRightEdge = DesktopRight() + 1 - 268;
+    QTest::newRow("on the desktop") << QPoint(40, 50) << false << true;
+    QTest::newRow("on the desktop, wide") << QPoint(40, 50) << true << true;
+    QTest::newRow("a monitor that is gone") << QPoint(3000, 2000) << false << false;
+    QTest::newRow("a monitor that is gone, wide") << QPoint(3000, 2000) << true << false;
+    QTest::newRow("right edge, narrow") << QPoint(narrowAtTheRightEdge, 10) << false << true;
+    QTest::newRow("right edge, wide") << QPoint(narrowAtTheRightEdge, 10) << true << false;
+    QTest::newRow("left of the desktop") << QPoint(-300, 10) << false << false;
+    QTest::newRow("int max") << QPoint(IntMax, IntMax) << false << false;
+    QTest::newRow("within a window of int max, wide") << QPoint(IntMax - 300, IntMax - 300) << true << false;
+    QTest::newRow("int min") << QPoint(IntMin, IntMin) << false << false;
+}
+
+void MainWindowTest::windowOffEveryScreenIsCentredOnMonitorZero() {
+    QFETCH(QPoint, stored);
+    QFETCH(bool, toolsPanelOpen);
+    QFETCH(bool, kept);
+    MainWindowFixture f([&](SettingsRecord& r) {
+        r.WindowLeft = stored.x();
+        r.WindowTop = stored.y();
+        r.ToolsPanelOpen.Set(toolsPanelOpen);
+    });
+    TfrmMain& w = *f.main;
+    const QSize size(toolsPanelOpen ? 536 : 268, 435);
+    QCOMPARE(w.size(), size);
+    const QPoint expected = kept ? stored : CentredOnMonitorZero(size);
+    // Already at creation, so that a start-up notice is centred over the right place.
+    QCOMPARE(w.pos(), expected);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QCOMPARE(w.pos(), expected);
+    // Shown again: placed again from the stored position.
+    w.hide();
+    w.move(5, 5);
+    w.show();
+    QCOMPARE(w.pos(), expected);
+    QVERIFY(f.errors.Texts().isEmpty());
+}
+
+void MainWindowTest::connectedViewWideningKeepsTheWindowOnTheDesktop_data() {
+    QTest::addColumn<int>("left");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("narrow at the right edge: wide reaches off") << DesktopRight() + 1 - 268 << false;
+    QTest::newRow("wide still fits") << DesktopRight() + 1 - 536 << true;
+}
+
+void MainWindowTest::connectedViewWideningKeepsTheWindowOnTheDesktop() {
+    QFETCH(int, left);
+    QFETCH(bool, kept);
+    // Connecting (nothing answers on the address) with the tools panel open: narrow until connected.
+    MainWindowFixture f([&](SettingsRecord& r) {
+        r.AutoConnect.Set(true);
+        r.ControllerIp = loopback::MainWindow.OctetsAt(0);
+        r.ToolsPanelOpen.Set(true);
+        r.WindowLeft = left;
+        r.WindowTop = 20;
+    });
+    TfrmMain& w = *f.main;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QCOMPARE(w.width(), 268);
+    QCOMPARE(w.pos(), QPoint(left, 20));
+
+    w.ShowConnectedView(); // as the tick does when the controller has identified itself
+    QCOMPARE(w.width(), 536);
+    QCOMPARE(w.pos(), kept ? QPoint(left, 20) : CentredOnMonitorZero(QSize(536, 435)));
+
+    // Disconnect at the centre, Connect from the right edge: the main window opens narrow where the
+    // connect window was, not centred for the width it had when it was hidden.
+    Click(w.Img_Button_Disconnect);
+    QVERIFY(f.connectWindow->isVisible());
+    f.connectWindow->move(DesktopRight() + 1 - 268, 30);
+    Click(f.connectWindow->Img_Button_Connect);
+    QVERIFY(w.isVisible());
+    QCOMPARE(w.width(), 268);
+    QCOMPARE(w.pos(), QPoint(DesktopRight() + 1 - 268, 30));
+    QVERIFY(f.errors.Texts().isEmpty());
 }
 
 void MainWindowTest::windowSystemCannotMaximiseOrMinimise() {

@@ -4,8 +4,16 @@
 #include "app/Placement.h"
 
 #include <QTest>
+#include <limits>
 
 using namespace korva;
+
+namespace {
+
+constexpr int IntMax = std::numeric_limits<int>::max();
+constexpr int IntMin = std::numeric_limits<int>::min();
+
+} // namespace
 
 class ShellPlacementTest : public QObject {
     Q_OBJECT
@@ -15,11 +23,12 @@ private Q_SLOTS:
     void titleIconIsCentredWithHalvesToEven();
     void splashIsCentredOnTheMonitorHoldingTheStoredCentre_data();
     void splashIsCentredOnTheMonitorHoldingTheStoredCentre();
-    void connectWindowKeepsOnlyPositionsOnTheDesktop_data();
-    void connectWindowKeepsOnlyPositionsOnTheDesktop();
+    void windowKeepsOnlyPositionsOnTheDesktop_data();
+    void windowKeepsOnlyPositionsOnTheDesktop();
     void messageIsCentredOverTheMainWindow_data();
     void messageIsCentredOverTheMainWindow();
     void dragKeepsTheGrabPointUnderThePointer();
+    void dragStopsAtTheEndsOfTheCoordinates();
     void octetTextConverts_data();
     void octetTextConverts();
     void octetTextThatIsNoAddressNumberIsRefused_data();
@@ -37,6 +46,8 @@ void ShellPlacementTest::titleIconIsCentredWithHalvesToEven_data() {
     QTest::newRow("wide main window") << 536 << 60 << 229;
     QTest::newRow("title wider than window") << 40 << 100 << -39;
     QTest::newRow("negative half to even") << 40 << 101 << -40; // -39.5
+    // 1073741823.5 - (2147483647 + 18) / 2 = -9: no int sum on the way.
+    QTest::newRow("widths at the int limit") << IntMax << IntMax << -9;
 }
 
 void ShellPlacementTest::titleIconIsCentredWithHalvesToEven() {
@@ -45,6 +56,7 @@ void ShellPlacementTest::titleIconIsCentredWithHalvesToEven() {
     QFETCH(int, iconLeft);
     QCOMPARE(placement::TitleIconLeft(windowWidth, titleWidth, 15), iconLeft);
     QCOMPARE(placement::TitleTextLeft(iconLeft, 15), iconLeft + 18);
+    QCOMPARE(placement::TitleTextLeft(IntMax - 5, 15), IntMax); // stops at the end of the range
 }
 
 void ShellPlacementTest::splashIsCentredOnTheMonitorHoldingTheStoredCentre_data() {
@@ -67,6 +79,15 @@ void ShellPlacementTest::splashIsCentredOnTheMonitorHoldingTheStoredCentre_data(
         << QPoint(100, 1200) << QList<QRect>{left, QRect(0, 1080, 1280, 1024)} << QPoint(420, 1080 + 464);
     QTest::newRow("odd monitor size drops the remainder")
         << QPoint(0, 0) << QList<QRect>{QRect(0, 0, 1366, 767)} << QPoint(463, 336);
+    // Stored positions at the ends of the int range: the centre lies past the end and is taken
+    // there; the nearest monitor still decides.
+    QTest::newRow("int max") << QPoint(IntMax, IntMax) << QList<QRect>{left, right}
+                             << QPoint(1920 + 1060, 672);
+    QTest::newRow("within a window of int max")
+        << QPoint(IntMax - 100, IntMax - 20) << QList<QRect>{left, right} << QPoint(1920 + 1060, 672);
+    QTest::newRow("int min") << QPoint(IntMin, IntMin) << QList<QRect>{right, left} << QPoint(740, 492);
+    QTest::newRow("int max left, int min top")
+        << QPoint(IntMax, IntMin) << QList<QRect>{left, right} << QPoint(1920 + 1060, 672);
 }
 
 void ShellPlacementTest::splashIsCentredOnTheMonitorHoldingTheStoredCentre() {
@@ -76,37 +97,73 @@ void ShellPlacementTest::splashIsCentredOnTheMonitorHoldingTheStoredCentre() {
     QCOMPARE(placement::SplashPlacement(stored, QSize(439, 95), monitors), placed);
 }
 
-void ShellPlacementTest::connectWindowKeepsOnlyPositionsOnTheDesktop_data() {
+// The connect window (268 wide) and the main window (268, or 536 with the tools panel).
+void ShellPlacementTest::windowKeepsOnlyPositionsOnTheDesktop_data() {
     QTest::addColumn<QPoint>("stored");
+    QTest::addColumn<int>("width");
     QTest::addColumn<QRect>("desktop");
     QTest::addColumn<QRect>("monitor0");
     QTest::addColumn<QPoint>("placed");
     const QRect fullHd(0, 0, 1920, 1080);
     const QPoint centred((1920 - 268) / 2, (1080 - 435) / 2); // 826, 322
-    QTest::newRow("inside") << QPoint(692, 105) << fullHd << fullHd << QPoint(692, 105);
-    QTest::newRow("touching right and bottom") << QPoint(1652, 645) << fullHd << fullHd << QPoint(1652, 645);
-    QTest::newRow("one past the right") << QPoint(1653, 100) << fullHd << fullHd << centred;
-    QTest::newRow("one past the bottom") << QPoint(100, 646) << fullHd << fullHd << centred;
-    QTest::newRow("left of the desktop") << QPoint(-1, 100) << fullHd << fullHd << centred;
-    QTest::newRow("above the desktop") << QPoint(100, -1) << fullHd << fullHd << centred;
-    QTest::newRow("far off") << QPoint(100000, -100000) << fullHd << fullHd << centred;
+    const QPoint centredWide((1920 - 536) / 2, (1080 - 435) / 2);
+    QTest::newRow("inside") << QPoint(692, 105) << 268 << fullHd << fullHd << QPoint(692, 105);
+    QTest::newRow("touching right and bottom")
+        << QPoint(1652, 645) << 268 << fullHd << fullHd << QPoint(1652, 645);
+    QTest::newRow("one past the right") << QPoint(1653, 100) << 268 << fullHd << fullHd << centred;
+    QTest::newRow("one past the bottom") << QPoint(100, 646) << 268 << fullHd << fullHd << centred;
+    QTest::newRow("left of the desktop") << QPoint(-1, 100) << 268 << fullHd << fullHd << centred;
+    QTest::newRow("above the desktop") << QPoint(100, -1) << 268 << fullHd << fullHd << centred;
+    QTest::newRow("far off") << QPoint(100000, -100000) << 268 << fullHd << fullHd << centred;
+    QTest::newRow("a monitor that is gone") << QPoint(3000, 2000) << 268 << fullHd << fullHd << centred;
+    // The wide main window: the same place fits narrow but reaches off the right edge wide.
+    QTest::newRow("narrow at the right edge")
+        << QPoint(1600, 100) << 268 << fullHd << fullHd << QPoint(1600, 100);
+    QTest::newRow("wide at the right edge") << QPoint(1600, 100) << 536 << fullHd << fullHd << centredWide;
+    QTest::newRow("wide touching the right edge")
+        << QPoint(1384, 100) << 536 << fullHd << fullHd << QPoint(1384, 100);
+    QTest::newRow("wide off every screen") << QPoint(3000, 2000) << 536 << fullHd << fullHd << centredWide;
     // A desktop that reaches left of the primary monitor: its right edge is at 1919, not at its width.
     const QRect wide(-1920, 0, 3840, 1080);
-    QTest::newRow("left monitor kept") << QPoint(-1500, 100) << wide << fullHd << QPoint(-1500, 100);
+    QTest::newRow("left monitor kept") << QPoint(-1500, 100) << 268 << wide << fullHd << QPoint(-1500, 100);
     QTest::newRow("beyond the right edge of an offset desktop")
-        << QPoint(3000, 100) << wide << fullHd << centred;
+        << QPoint(3000, 100) << 268 << wide << fullHd << centred;
     // Monitor 0's own left and top are not added.
     QTest::newRow("monitor 0 not at the origin")
-        << QPoint(5000, 5000) << QRect(0, 0, 3200, 1200) << QRect(1920, 0, 1280, 1024)
+        << QPoint(5000, 5000) << 268 << QRect(0, 0, 3200, 1200) << QRect(1920, 0, 1280, 1024)
         << QPoint((1280 - 268) / 2, (1024 - 435) / 2);
+    // Positions within a window's width of the int limits are off the desktop; the sums that test
+    // them must not wrap round onto it.
+    QTest::newRow("int max") << QPoint(IntMax, IntMax) << 268 << fullHd << fullHd << centred;
+    QTest::newRow("left within a window of int max")
+        << QPoint(IntMax - 100, 100) << 268 << fullHd << fullHd << centred;
+    QTest::newRow("top within a window of int max")
+        << QPoint(100, IntMax - 400) << 268 << fullHd << fullHd << centred;
+    QTest::newRow("wide within a window of int max")
+        << QPoint(IntMax - 500, IntMax - 400) << 536 << fullHd << fullHd << centredWide;
+    QTest::newRow("int min") << QPoint(IntMin, IntMin) << 268 << fullHd << fullHd << centred;
+    QTest::newRow("int min left, int max top")
+        << QPoint(IntMin, IntMax) << 536 << fullHd << fullHd << centredWide;
+    // A desktop reaching to the end of the range: a window ending on its last pixel is kept, one a
+    // pixel further is not, and the centring works with the desktop's full size.
+    const QRect toTheEnd(QPoint(0, 0), QPoint(IntMax, IntMax));
+    QTest::newRow("ending on the last int") << QPoint(IntMax - 267, IntMax - 434) << 268 << toTheEnd
+                                            << toTheEnd << QPoint(IntMax - 267, IntMax - 434);
+    QTest::newRow("one past the last int")
+        << QPoint(IntMax - 266, 0) << 268 << toTheEnd << toTheEnd
+        << QPoint(int((qint64(IntMax) + 1 - 268) / 2), int((qint64(IntMax) + 1 - 435) / 2));
 }
 
-void ShellPlacementTest::connectWindowKeepsOnlyPositionsOnTheDesktop() {
+void ShellPlacementTest::windowKeepsOnlyPositionsOnTheDesktop() {
     QFETCH(QPoint, stored);
+    QFETCH(int, width);
     QFETCH(QRect, desktop);
     QFETCH(QRect, monitor0);
     QFETCH(QPoint, placed);
-    QCOMPARE(placement::ConnectPlacement(stored, QSize(268, 435), desktop, monitor0), placed);
+    const QSize size(width, 435);
+    const QPoint result = placement::OnDesktopPlacement(stored, size, desktop, monitor0);
+    QCOMPARE(result, placed);
+    QVERIFY(placement::FitsInCoordinates(result, size));
 }
 
 void ShellPlacementTest::messageIsCentredOverTheMainWindow_data() {
@@ -114,6 +171,11 @@ void ShellPlacementTest::messageIsCentredOverTheMainWindow_data() {
     QTest::addColumn<QPoint>("placed");
     // -17.5 rounds to -18, 146 stays.
     QTest::newRow("narrow main") << QRect(100, 100, 268, 435) << QPoint(82, 246);
+    // At the ends of the int range the message stays where its own rectangle can be written.
+    QTest::newRow("main ending at int max")
+        << QRect(QPoint(IntMax - 267, IntMax - 434), QPoint(IntMax, IntMax))
+        << QPoint(IntMax - 302, IntMax - 288);
+    QTest::newRow("main at int min") << QRect(IntMin, IntMin, 268, 435) << QPoint(IntMin, IntMin + 146);
     // 268 - 151.5 = 116.5 -> 116.
     QTest::newRow("main with tools") << QRect(100, 100, 536, 435) << QPoint(216, 246);
     QTest::newRow("negative position") << QRect(-500, -20, 268, 435) << QPoint(-518, 126);
@@ -125,15 +187,27 @@ void ShellPlacementTest::messageIsCentredOverTheMainWindow() {
     QFETCH(QRect, main);
     QFETCH(QPoint, placed);
     QCOMPARE(placement::MessagePlacement(main, QSize(303, 143)), placed);
+    QVERIFY(placement::FitsInCoordinates(placed, QSize(303, 143)));
 }
 
 void ShellPlacementTest::dragKeepsTheGrabPointUnderThePointer() {
     // Grabbed at (100, 5) of the strip; the pointer moves 50 right and 20 down.
     const QPoint window(300, 200);
-    const QPoint moved = placement::DragPosition(window, QPoint(150, 25), QPoint(100, 5));
+    const QSize size(268, 435);
+    const QPoint moved = placement::DragPosition(window, QPoint(150, 25), QPoint(100, 5), size);
     QCOMPARE(moved, QPoint(350, 220));
     // After the move the pointer is over the grab point again: no further movement.
-    QCOMPARE(placement::DragPosition(moved, QPoint(100, 5), QPoint(100, 5)), moved);
+    QCOMPARE(placement::DragPosition(moved, QPoint(100, 5), QPoint(100, 5), size), moved);
+}
+
+void ShellPlacementTest::dragStopsAtTheEndsOfTheCoordinates() {
+    const QSize size(268, 435);
+    const QPoint farRight =
+        placement::DragPosition(QPoint(IntMax - 300, IntMax - 440), QPoint(500, 500), QPoint(0, 0), size);
+    QCOMPARE(farRight, QPoint(IntMax - 267, IntMax - 434));
+    const QPoint farLeft =
+        placement::DragPosition(QPoint(IntMin + 10, IntMin), QPoint(0, 0), QPoint(500, 500), size);
+    QCOMPARE(farLeft, QPoint(IntMin, IntMin));
 }
 
 void ShellPlacementTest::octetTextConverts_data() {

@@ -1,6 +1,5 @@
 // Start-up: the four windows in their order, the splash and its hand-over after three seconds.
 
-#include "support/AppTestSupport.h"
 #include "app/ui/AppShell.h"
 #include "app/ui/ConnectWindow.h"
 #include "app/ui/ImageView.h"
@@ -8,6 +7,8 @@
 #include "app/ui/MessageWindow.h"
 #include "app/ui/OptimalFillLabel.h"
 #include "app/ui/SplashWindow.h"
+#include "app/ui/TitleStrip.h"
+#include "support/AppTestSupport.h"
 #include "support/LoopbackAddresses.h"
 
 #include <QAccessible>
@@ -20,6 +21,8 @@
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
+#include <cmath>
+#include <limits>
 
 using namespace korva;
 using namespace korva::test;
@@ -60,6 +63,8 @@ private Q_SLOTS:
     void unwritableSettingsFolderIsReportedAndStartUpGoesOn();
     void errorReportAnsweredAfterTheHandOverTimeStillHandsOver_data();
     void errorReportAnsweredAfterTheHandOverTimeStillHandsOver();
+    void positionsAtTheIntLimitsStartOnTheScreen_data();
+    void positionsAtTheIntLimitsStartOnTheScreen();
 };
 
 void StartupTest::splashShowsTheVersionAndWaitsThreeSeconds() {
@@ -214,6 +219,82 @@ void StartupTest::errorReportAnsweredAfterTheHandOverTimeStillHandsOver() {
     QVERIFY(shell.frmStartup_Screen()->isVisible());
     QTRY_VERIFY_WITH_TIMEOUT(shell.frmConnect()->isVisible() || shell.frmMain()->isVisible(), 15000);
     QVERIFY(!shell.frmStartup_Screen()->isVisible());
+}
+
+void StartupTest::positionsAtTheIntLimitsStartOnTheScreen_data() {
+    QTest::addColumn<QPoint>("stored");
+    QTest::addColumn<bool>("autoConnect");
+    QTest::addColumn<bool>("toolsPanelOpen");
+    constexpr int IntMax = std::numeric_limits<int>::max();
+    constexpr int IntMin = std::numeric_limits<int>::min();
+    const QList<QPair<const char*, QPoint>> positions = {
+        {"int max", QPoint(IntMax, IntMax)},
+        {"within a window of int max", QPoint(IntMax - 200, IntMax - 100)},
+        {"int min", QPoint(IntMin, IntMin)},
+        {"int min left, int max top", QPoint(IntMin, IntMax)},
+    };
+    for (const auto& [name, position] : positions) {
+        QTest::newRow(qPrintable(QStringLiteral("%1, connect window").arg(QLatin1String(name))))
+            << position << false << false;
+        QTest::newRow(qPrintable(QStringLiteral("%1, main window").arg(QLatin1String(name))))
+            << position << true << true;
+    }
+}
+
+// A settings file whose window position lies at the ends of the int range: every window is placed
+// on the screen, and nothing on the way overflows (the sanitizer build stops at any signed overflow).
+void StartupTest::positionsAtTheIntLimitsStartOnTheScreen() {
+    QFETCH(QPoint, stored);
+    QFETCH(bool, autoConnect);
+    QFETCH(bool, toolsPanelOpen);
+    QTemporaryDir dir;
+    {
+        SettingsStore store(dir.path() + QLatin1Char('/'));
+        store.LoadSettings(QSize(1920, 1080));
+        store.Record().AutoConnect.Set(autoConnect);
+        store.Record().ControllerIp = loopback::Startup.OctetsAt(0); // nothing answers there
+        store.Record().ToolsPanelOpen.Set(toolsPanelOpen);
+        store.Record().WindowLeft = stored.x();
+        store.Record().WindowTop = stored.y();
+        store.SaveSettings();
+    }
+    ErrorCapture errors;
+    AppShell shell(dir.path() + QLatin1Char('/'));
+    shell.Create();
+    shell.Start();
+    // The splash: centred on the monitor nearest to the stored place.
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    QScreen* nearest = screens.first();
+    for (QScreen* screen : screens)
+        if (screen->geometry().contains(shell.frmStartup_Screen()->geometry().center()))
+            nearest = screen;
+    const QRect n = nearest->geometry();
+    QCOMPARE(shell.frmStartup_Screen()->pos(),
+             QPoint(n.left() + (n.width() - 439) / 2, n.top() + (n.height() - 95) / 2));
+
+    shell.frmStartup_Screen()->tmrStartup_TimeTimer();
+    QWidget* shown = autoConnect ? static_cast<QWidget*>(shell.frmMain()) : shell.frmConnect();
+    QVERIFY(shown->isVisible());
+    QVERIFY(!shell.frmStartup_Screen()->isVisible());
+    // Off the desktop: centred on monitor 0.
+    const QRect m0 = screens.first()->geometry();
+    QCOMPARE(shown->pos(), QPoint((m0.width() - shown->width()) / 2, (m0.height() - shown->height()) / 2));
+
+    // A message is centred over the main window wherever that is.
+    shell.frmMessage()->ShowMessage(QStringLiteral("Mapped folder\n/tmp"));
+    const QRect main = shell.frmMain()->geometry();
+    QCOMPARE(shell.frmMessage()->pos(),
+             QPoint(main.left() + int(std::nearbyint(main.width() * 0.5 - 303 * 0.5)),
+                    main.top() + int(std::nearbyint(main.height() * 0.5 - 143 * 0.5))));
+
+    // Dragged by its title strip towards the end of the range, the window stays where it can be.
+    TitleStrip* strip =
+        autoConnect ? shell.frmMain()->lbl_Form_Titlebar_Move : shell.frmConnect()->lbl_Form_Titlebar_Move;
+    strip->lbl_Form_Titlebar_MoveMouseDown(QPoint(0, 0));
+    strip->lbl_Form_Titlebar_MoveMouseMove(QPoint(std::numeric_limits<int>::max(), 5));
+    strip->lbl_Form_Titlebar_MoveMouseUp();
+    QCOMPARE(shown->x(), std::numeric_limits<int>::max() - shown->width() + 1);
+    QVERIFY(errors.Texts().isEmpty());
 }
 
 QTEST_MAIN(StartupTest)

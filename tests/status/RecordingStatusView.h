@@ -37,9 +37,9 @@ public:
         statusText = text;
         log << QStringLiteral("status.text ") + text;
     }
-    void SetStatusFontSize(int points) override {
-        statusSize = points;
-        log << QStringLiteral("status.size %1").arg(points);
+    void SetStatusFontSize(int pixels) override {
+        statusSize = pixels;
+        log << QStringLiteral("status.size %1").arg(pixels);
     }
     void SetStatusColour(std::uint32_t rgb) override {
         statusColour = rgb;

@@ -84,7 +84,7 @@ void TestStatusPanel::firstRefreshAfterConnectingDrawsEverything_data() {
                                                        "status.visible 1",
                                                        "status.text Machining",
                                                        "status.colour #64E168",
-                                                       "status.size 18",
+                                                       "status.size 24",
                                                        "sendAndDrop.visible 0",
                                                        "file.colour #65E2FC",
                                                        "file.height 20",
@@ -95,7 +95,7 @@ void TestStatusPanel::firstRefreshAfterConnectingDrawsEverything_data() {
                                                      "status.visible 1",
                                                      "status.text Machine Stopped",
                                                      "status.colour #DBC2C2",
-                                                     "status.size 12",
+                                                     "status.size 16",
                                                      "sendAndDrop.visible 1",
                                                      "file.colour #F43D42",
                                                      "file.height 20",
@@ -106,7 +106,7 @@ void TestStatusPanel::firstRefreshAfterConnectingDrawsEverything_data() {
                                                                            "status.visible 1",
                                                                            "status.text Machine Stopped",
                                                                            "status.colour #DBC2C2",
-                                                                           "status.size 12",
+                                                                           "status.size 16",
                                                                            "sendAndDrop.visible 1",
                                                                            "file.colour #F43D42",
                                                                            "file.height 20",
@@ -213,7 +213,7 @@ void TestStatusPanel::knownAlarmShowsItsTextAndEndsTheRefresh() {
         // The values before the alarm step are still drawn; the look is set again on every refresh.
         const QStringList expected =
             (i == 0 ? QStringList{"jobs Jobs: 4"} : QStringList{}) +
-            QStringList{"status.size 11", "status.colour #F43D42", "blink 1", "status.text " + text};
+            QStringList{"status.size 15", "status.colour #F43D42", "blink 1", "status.text " + text};
         QCOMPARE(f.view.log, expected);
         QCOMPARE(f.view.statusText, text);
         QVERIFY(!f.shown().ToolChangeShown);
@@ -236,14 +236,14 @@ void TestStatusPanel::unknownAlarmKeepsTheCaptionAndStillShowsToolChange() {
     f.decoded.AlarmCode = static_cast<std::uint8_t>(code);
 
     QCOMPARE(f.refresh(), RefreshOutcome::Completed);
-    QCOMPARE(f.view.log, (QStringList{"status.size 11", "status.colour #F43D42", "blink 1"}));
+    QCOMPARE(f.view.log, (QStringList{"status.size 15", "status.colour #F43D42", "blink 1"}));
     QCOMPARE(f.view.statusText, QStringLiteral("Machine Stopped"));
 
     // A tool change requested meanwhile still reaches the line.
     f.decoded.ToolChangeRequest = true;
     QCOMPARE(f.refresh(), RefreshOutcome::Completed);
     QCOMPARE(f.view.statusText, QStringLiteral("Change Tool"));
-    QCOMPARE(f.view.statusSize, 16);
+    QCOMPARE(f.view.statusSize, 21);
     QCOMPARE(f.view.statusColour, colour::Red);
     QVERIFY(f.view.blink);
     QVERIFY(f.shown().ToolChangeShown);
@@ -261,7 +261,7 @@ void TestStatusPanel::clearedAlarmRedrawsMachineStateVisibleWithoutBlink() {
     f.decoded.AlarmCode = 255;
     QCOMPARE(f.refresh(), RefreshOutcome::Completed);
     QCOMPARE(f.view.statusText, QStringLiteral("Machining"));
-    QCOMPARE(f.view.statusSize, 18);
+    QCOMPARE(f.view.statusSize, 24);
     QCOMPARE(f.view.statusColour, colour::Green);
     QVERIFY(!f.view.blink);
     QVERIFY(f.view.statusVisible);
@@ -274,7 +274,7 @@ void TestStatusPanel::toolChangeAppearsAndClears() {
     f.decoded.ToolChangeRequest = true;
     f.refresh();
     QCOMPARE(f.view.log,
-             (QStringList{"status.text Change Tool", "status.size 16", "status.colour #F43D42", "blink 1"}));
+             (QStringList{"status.text Change Tool", "status.size 21", "status.colour #F43D42", "blink 1"}));
     f.view.blinkTick();
     QVERIFY(!f.view.statusVisible);
     f.refresh();
@@ -375,7 +375,7 @@ void TestStatusPanel::beforeAnyStatusReplyNoAlarmIsShown() {
     const LinkShared link;
     f.view.log.clear();
     QCOMPARE(f.panel.RefreshStatus(link.DecodedSnapshot()), RefreshOutcome::Completed);
-    QVERIFY(!f.view.log.contains(QStringLiteral("status.size 11")));
+    QVERIFY(!f.view.log.contains(QStringLiteral("status.size 15")));
     QCOMPARE(f.view.statusText, QStringLiteral("Machine Stopped"));
     QCOMPARE(f.view.ring, 0);
     QCOMPARE(f.view.jobs, QStringLiteral("Jobs: 0"));
@@ -386,12 +386,11 @@ void TestStatusPanel::connectingAndToolFetchLooks_data() {
     QTest::addColumn<QStringList>("expectedLog");
     QTest::newRow("connecting blinks") << false
                                        << QStringList{"status.visible 1", "status.text Connecting...",
-                                                      "status.size 12", "status.colour #64E168", "blink 1"};
+                                                      "status.size 16", "status.colour #64E168", "blink 1"};
     // The fetch leaves the blink as it is and stops file drops and the send and drop pictures.
-    QTest::newRow("tool fetch") << true
-                                << QStringList{"drops 0",          "status.visible 1",
-                                               "status.text Getting Tools\nData", "status.size 12",
-                                               "status.colour #64E168", "sendAndDrop.visible 0"};
+    QTest::newRow("tool fetch")
+        << true << QStringList{"drops 0",        "status.visible 1",      "status.text Getting Tools\nData",
+                               "status.size 16", "status.colour #64E168", "sendAndDrop.visible 0"};
 }
 
 void TestStatusPanel::connectingAndToolFetchLooks() {

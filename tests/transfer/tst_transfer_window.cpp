@@ -386,7 +386,7 @@ void TransferWindowTest::fileArrivesWholeThroughTheWindow() {
     QCOMPARE(rig.windows.State(), int(LinkSendingFile));
     QCOMPARE(w.lbl_Machine_Status->text(), QStringLiteral("Sending File..."));
     QCOMPARE(TextColour(w.lbl_Machine_Status), Green);
-    QCOMPARE(w.lbl_Machine_Status->font().pointSize(), 12);
+    QCOMPARE(w.lbl_Machine_Status->font().pixelSize(), 16); // 12 points at 96 per inch
     QVERIFY(Shown(w.lbl_Machine_Status));
     QVERIFY(!w.tmr_Messgae_Blink->isActive());
     QVERIFY(Shown(w.lbl_NC_File_Sent_Time));

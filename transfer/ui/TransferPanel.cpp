@@ -82,10 +82,10 @@ double TransferPanel::ScreenDpi() const {
     return WindowPointsPerInch;
 }
 
-void TransferPanel::SetStatusLook(const QString& text, int points, std::uint32_t rgb) {
+void TransferPanel::SetStatusLook(const QString& text, int pixels, std::uint32_t rgb) {
     c_.lbl_Machine_Status->setText(text);
     look::SetTextColour(c_.lbl_Machine_Status, rgb);
-    look::SetPointFont(c_.lbl_Machine_Status, points);
+    look::SetPixelFont(c_.lbl_Machine_Status, pixels);
 }
 
 void TransferPanel::StopBlinkAndShowStatus() {

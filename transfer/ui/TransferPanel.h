@@ -75,7 +75,7 @@ public:
     // Window points are independent of the display's density: the toolkit scales them to the
     // screen, so a point counts as a pixel at 96 per inch.
     double ScreenDpi() const override;
-    void SetStatusLook(const QString& text, int points, std::uint32_t rgb) override;
+    void SetStatusLook(const QString& text, int pixels, std::uint32_t rgb) override;
     void StopBlinkAndShowStatus() override;
     void ShowMessage(const QString& text) override;
 
