@@ -1,6 +1,7 @@
 #include "notify/NotificationTexts.h"
 
 #include "link/ConnectionController.h"
+#include "link/LinkStatus.h"
 #include "look/Texts.h"
 #include "status/StatusTexts.h"
 
@@ -43,6 +44,23 @@ QString FileSentBody(const QString& fileName) {
 
 QString FileNotSentBody(const QString& outcomeMessage) {
     return OneLine(outcomeMessage);
+}
+
+QString TransferFailureMessage(int transferResult) {
+    switch (transferResult) {
+    case TransferNoResponse:
+        return QStringLiteral("ERROR: No response from KORVA");
+    case TransferNoUsbDrive:
+        return QStringLiteral("No USB Flash drive connected\nto KORVA");
+    case TransferStartFailed:
+        return QStringLiteral("An error occurred while\ntransferring file");
+    case TransferCanceledOnController:
+        return QStringLiteral("File transfer canceled by\nuser on KORVA");
+    case TransferWriteFailed:
+        return QStringLiteral("Unable to write file to USB");
+    default:
+        return {};
+    }
 }
 
 } // namespace korva

@@ -41,6 +41,7 @@ inline constexpr Block LinkWithSimulator{76, 3};
 inline constexpr Block MainWindow{81, 4};
 inline constexpr Block LinkWithWindow{85, 9};
 inline constexpr Block Startup{94, 1};
+inline constexpr Block LinkNotifications{95, 2};
 
 // Taken outside the tests, by programs with their own constant: the lock-step benchmark, the idle
 // benchmark and the screenshot tool.
@@ -51,6 +52,7 @@ inline constexpr Block Screenshots{98, 1};
 inline constexpr Block AllBlocks[] = {UdpSocket,         RequestSender,  ControllerSimulator,
                                       ReceiverThread,    ConnectionController, LinkWithSimulator,
                                       MainWindow,        LinkWithWindow, Startup,
+                                      LinkNotifications,
                                       BenchLockstep,     BenchIdle,      Screenshots};
 
 constexpr bool BlocksAreApart() {
