@@ -20,6 +20,9 @@
 #include "look/Colours.h"
 #include "look/TextSizes.h"
 #include "look/Texts.h"
+#include "notify/LinkNotifications.h"
+#include "notify/NotificationTexts.h"
+#include "notify/Notifier.h"
 #include "status/StatusPanel.h"
 #include "status/ui/StatusPanelView.h"
 #include "tools/ui/ToolsPanel.h"
@@ -51,7 +54,7 @@ constexpr int FileSentTickMs = 1000;
 
 } // namespace
 
-TfrmMain::TfrmMain(SettingsStore& settings, TfrmConnect& connectWindow, QWidget* parent)
+TfrmMain::TfrmMain(SettingsStore& settings, TfrmConnect& connectWindow, QWidget* parent, Notifier* notifier)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), settings_(settings),
       connectWindow_(connectWindow), link_(std::make_unique<LinkShared>()) {
     setObjectName(QStringLiteral("frmMain"));
@@ -64,6 +67,7 @@ TfrmMain::TfrmMain(SettingsStore& settings, TfrmConnect& connectWindow, QWidget*
     CreateDutyOwners();
     controller_ =
         std::make_unique<ConnectionController>(*link_, TickDuties{*this, *statusPanel_, *Tools, *Transfer});
+    CreateNotifications(notifier);
     ConnectHandlers();
     CreationStep();
 }
@@ -163,6 +167,20 @@ void TfrmMain::CreateDutyOwners() {
                                   Img_Send_File_Connect, Img_Drop_NC_File, Ring, FileNameLine, SentTime});
     statusPanel_ = std::make_unique<StatusPanel>(*Status, CurrentFile);
     Transfer = new TransferDisplay(*SentTime, *tmr_File_Sent_Time, this);
+}
+
+void TfrmMain::CreateNotifications(Notifier* notifier) {
+    if (!notifier) {
+        silentNotifier_ = std::make_unique<SilentNotifier>();
+        notifier = silentNotifier_.get();
+    }
+    // Drops are refused while a file is sent, so the chosen file is the one the transfer sent.
+    LinkNotifications::TransferTexts texts{
+        [this] { return CurrentFile.Name; },
+        [](int transferResult) { return TransferFailureMessage(transferResult); },
+    };
+    notifications_ = std::make_unique<LinkNotifications>(*notifier, std::move(texts));
+    controller_->SetNotifications(notifications_.get());
 }
 
 void TfrmMain::ConnectHandlers() {
