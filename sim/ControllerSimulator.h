@@ -94,6 +94,7 @@ private:
     void SendDueReplies(Clock::time_point now);
     int MillisecondsToNextReply(Clock::time_point now, int atMost) const;
     void AdvanceJob(Clock::time_point now);
+    void RaiseDueAlarm(Clock::time_point now);
     bool Happens(double probability);
     void Emit(const QString& line);
     // Logs what the file sink reported and remembers a file it has just completed.
@@ -125,6 +126,7 @@ private:
     std::unique_ptr<FileSink> sink_;
     std::unique_ptr<JobCycle> job_;
     int requestsAnswerable_ = 0;
+    std::optional<Clock::time_point> alarmDue_; // the alarm that comes late (alarmAfterSeconds)
     bool silenceReported_ = false;
     bool noPortReported_ = false;
     std::string identifiedAddress_;
