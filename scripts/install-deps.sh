@@ -9,7 +9,7 @@ packages=(
     libqrencode-dev zlib1g-dev
     xvfb xauth x11-utils imagemagick fonts-dejavu-core
     locales
-    dbus-daemon
+    dbus-daemon dunst
 )
 
 if [[ "$(uname -s)" == "Darwin" ]]; then
