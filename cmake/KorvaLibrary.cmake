@@ -20,7 +20,8 @@
 set(KORVA_TIERS Core Gui Widgets)
 
 # Qt modules by tier; a Qt module that is not listed here stops the configure step.
-set(KORVA_QT_CORE_MODULES Qt6::Core Qt6::Network Qt6::Concurrent Qt6::Test)
+# Qt D-Bus is a Core module: it needs no window system (the desktop notifications use it).
+set(KORVA_QT_CORE_MODULES Qt6::Core Qt6::Network Qt6::Concurrent Qt6::DBus Qt6::Test)
 set(KORVA_QT_GUI_MODULES Qt6::Gui Qt6::Svg)
 set(KORVA_QT_WIDGETS_MODULES Qt6::Widgets Qt6::SvgWidgets)
 

@@ -15,6 +15,23 @@ void MoveState(std::atomic<std::int32_t>& state, std::int32_t from, std::int32_t
     state.compare_exchange_strong(from, to);
 }
 
+// Where the link's events go while nobody listens.
+class NoNotifications final : public NotificationDuty {
+public:
+    void ConnectionStarted(const QString&) override {}
+    void ConnectedViewShown() override {}
+    void ConnectionLost() override {}
+    void DisconnectStarted() override {}
+    void StatusReceived(const DecodedStatus&) override {}
+    void TransferSucceeded() override {}
+    void TransferFailed(int) override {}
+};
+
+NotificationDuty& Nobody() {
+    static NoNotifications nobody;
+    return nobody;
+}
+
 } // namespace
 
 QString ControllerAddressText(bool useOwnNetwork, const std::array<std::uint8_t, 4>& controllerIp) {
@@ -32,7 +49,7 @@ QString MachineNameCaption(const QString& machineName) {
 
 ConnectionController::ConnectionController(LinkShared& link, TickDuties duties, TickDrive drive,
                                            QObject* parent)
-    : QObject(parent), link_(link), duties_(duties) {
+    : QObject(parent), link_(link), duties_(duties), notifications_(&Nobody()) {
     tmr_Get_KORVA_Info.setObjectName(QStringLiteral("tmr_Get_KORVA_Info"));
     tmr_Get_KORVA_Info.setInterval(UiTickPollingMs);
     tmr_Connection_Timeout.setObjectName(QStringLiteral("tmr_Connection_Timeout"));
@@ -60,21 +77,28 @@ void ConnectionController::SetTransferStopper(std::function<void()> stopAndJoinT
     stopTransfer_ = std::move(stopAndJoinTransfer);
 }
 
+void ConnectionController::SetNotifications(NotificationDuty* notifications) {
+    notifications_ = notifications ? notifications : &Nobody();
+}
+
 void ConnectionController::StartConnection(bool useOwnNetwork, std::array<std::uint8_t, 4> controllerIp,
                                            QString machineName) {
     // One receiver at a time: a connection that was not ended first is ended now.
     StopReceiver();
     link_.Network.ControllerAddress = ControllerAddressText(useOwnNetwork, controllerIp).toStdString();
     machineName_ = std::move(machineName);
+    // Until this connection's first status reply the decoded status is the previous connection's.
+    statusRepliesReported_ = link_.DecodedSnapshot().StatusReplies;
+    notifications_->ConnectionStarted(machineName_);
     receiver_ = std::make_unique<UDP_Server_Thread_Class>(link_);
     receiver_->start();
     ShowConnectingView();
 }
 
-void ConnectionController::ShowConnectingView() {
+bool ConnectionController::ShowConnectingView() {
     KORVA_Status_Structure& status = link_.LinkStatus;
     if (status.LinkState.load() == LinkSendingFile)
-        return;
+        return false;
     duties_.view.ShowConnectingView(ControllerAddress(), MachineNameCaption(machineName_));
     duties_.status.ShowConnecting();
     // Back to the polling pace: a fetch's 10 ms tick would send Identify 100 times a second.
@@ -83,6 +107,7 @@ void ConnectionController::ShowConnectingView() {
     tmr_Connection_Timeout.stop();
     status.LinkState.store(LinkConnecting);
     link_.Sender.OpenTxSocket(link_.Network.ControllerAddress);
+    return true;
 }
 
 void ConnectionController::ShowConnectedView() {
@@ -99,7 +124,8 @@ void ConnectionController::tmr_Connection_TimeoutTimer() {
         if (watchdog.compare_exchange_weak(left, left - ConnectionTimeoutTickMs))
             return;
     }
-    ShowConnectingView();
+    if (ShowConnectingView())
+        notifications_->ConnectionLost();
 }
 
 void ConnectionController::UiTick() {
@@ -118,14 +144,17 @@ void ConnectionController::UiTick() {
     // A transfer has just succeeded: start the "File sent" line and go back to polling.
     if (status.LinkState.load() == LinkFileSent) {
         duties_.transfer.ShowSuccess();
+        notifications_->TransferSucceeded();
         MoveState(status.LinkState, LinkFileSent, LinkPolling);
     }
 
     // A transfer has failed: show its message once.
     for (std::int32_t code = TransferNoResponse; code <= TransferLastResult; ++code) {
         std::int32_t expected = code;
-        if (status.TransferResult.compare_exchange_strong(expected, TransferNone))
+        if (status.TransferResult.compare_exchange_strong(expected, TransferNone)) {
             duties_.transfer.ShowFailure(code);
+            notifications_->TransferFailed(code);
+        }
     }
 
     // A transfer runs: only its progress is shown, nothing is sent.
@@ -151,6 +180,7 @@ void ConnectionController::DoStateDuties() {
         duties_.toolList.SetToolCount(status.ToolCount.load());
         MoveState(status.LinkState, LinkIdentified, LinkSettingClock);
         ShowConnectedView();
+        notifications_->ConnectedViewShown();
     }
 
     if (status.LinkState.load() == LinkSettingClock)
@@ -165,7 +195,10 @@ void ConnectionController::DoStateDuties() {
         if (link_.ReplyFlag.exchange(false))
             SendStatus();
         SendStatus();
-        if (duties_.status.RefreshStatus(link_.DecodedSnapshot()) == RefreshOutcome::EndedOnKnownAlarm)
+        const DecodedStatus decoded = link_.DecodedSnapshot();
+        const RefreshOutcome refreshed = duties_.status.RefreshStatus(decoded);
+        ReportFreshStatus(decoded);
+        if (refreshed == RefreshOutcome::EndedOnKnownAlarm)
             return; // a known alarm is shown
     }
 
@@ -177,6 +210,13 @@ void ConnectionController::DoStateDuties() {
         duties_.status.RedrawStateAndRing();
         duties_.toolList.ShowFetchEnd();
     }
+}
+
+void ConnectionController::ReportFreshStatus(const DecodedStatus& decoded) {
+    if (decoded.StatusReplies == statusRepliesReported_)
+        return; // nothing new since the last report, or nothing yet from this connection
+    statusRepliesReported_ = decoded.StatusReplies;
+    notifications_->StatusReceived(decoded);
 }
 
 void ConnectionController::Img_Get_Tools_DataClick() {
@@ -203,6 +243,8 @@ void ConnectionController::Img_Button_Parts_ResetClick() {
 }
 
 void ConnectionController::Img_Button_DisconnectClick() {
+    // Nothing the stop brings about is news to the machinist.
+    notifications_->DisconnectStarted();
     StopTransfer();
     StopReceiver();
     link_.Sender.CloseTxSocket();

@@ -2,6 +2,7 @@
 
 #include "link/ConnectionView.h"
 #include "link/LinkStatus.h"
+#include "link/NotificationDuty.h"
 #include "link/StatusDuty.h"
 #include "link/ToolListDuty.h"
 #include "link/TransferDisplayDuty.h"
@@ -68,8 +69,9 @@ public:
     // shows the connecting view.
     void StartConnection(bool useOwnNetwork, std::array<std::uint8_t, 4> controllerIp, QString machineName);
 
-    // Enters the connecting state (nothing at all while a file is being sent).
-    void ShowConnectingView();
+    // Enters the connecting state; does nothing at all while a file is being sent, and then returns
+    // false.
+    bool ShowConnectingView();
 
     // Shows the connected main window and arms the watchdog.
     void ShowConnectedView();
@@ -99,6 +101,10 @@ public:
     // How to stop a running transfer thread and wait until it has ended (set by the transfer side).
     void SetTransferStopper(std::function<void()> stopAndJoinTransfer);
 
+    // Who hears of the link's events for the machinist's notifications (null: nobody). Set it before
+    // the first StartConnection.
+    void SetNotifications(NotificationDuty* notifications);
+
     LinkShared& Link() { return link_; }
     QString ControllerAddress() const;
     QString MachineName() const { return machineName_; }
@@ -116,12 +122,17 @@ private:
     void SendStatus();
     void SendToolName(int toolNumber);
     void DoStateDuties();
+    void ReportFreshStatus(const DecodedStatus& decoded);
 
     LinkShared& link_;
     TickDuties duties_;
     QString machineName_;
     std::unique_ptr<UDP_Server_Thread_Class> receiver_;
     std::function<void()> stopTransfer_;
+    NotificationDuty* notifications_;
+    // DecodedStatus::StatusReplies of the status last reported to notifications_, or as it stood when
+    // the connection started.
+    std::uint32_t statusRepliesReported_ = 0;
 };
 
 } // namespace korva

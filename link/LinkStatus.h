@@ -61,6 +61,9 @@ struct DecodedStatus {
     bool ToolChangeRequest = false;
     std::int32_t JobTimeSeconds = 0;
     std::int32_t JobCount = 0;
+    // Status replies decoded so far (wraps around). A reader that remembers it
+    // tells a status of the current connection from one an earlier connection left behind.
+    std::uint32_t StatusReplies = 0;
 };
 
 // The link's shared record. Single values that several threads touch are atomic; the decoded

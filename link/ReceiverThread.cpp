@@ -127,6 +127,7 @@ void UDP_Server_Thread_Class::HandleDatagram(const std::uint8_t* datagram, int l
             decoded.ToolChangeRequest = reply.toolChangeRequest;
             decoded.JobTimeSeconds = reply.jobTimeSeconds;
             decoded.ControllerFileName = std::move(reply.controllerFileName);
+            ++decoded.StatusReplies;
             break;
         }
         case static_cast<std::uint8_t>(LinkCommand::ToolName):

@@ -12,6 +12,7 @@ packages=(
     xvfb xauth x11-utils imagemagick fonts-dejavu-core
     locales
     clang libclang-rt-dev llvm
+    dbus-daemon dunst
 )
 
 if [[ "$(uname -s)" == "Darwin" ]]; then

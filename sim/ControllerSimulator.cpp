@@ -89,7 +89,7 @@ ControllerSimulator::ControllerSimulator(SimulatorOptions options)
     identity_.coreVersion = options_.coreVersion;
     identity_.softwareName = options_.softwareName;
     status_.machineState = MachineStateStopped;
-    status_.alarmCode = options_.alarmCode;
+    status_.alarmCode = options_.alarmAfterSeconds > 0 ? LinkPacket::NoAlarm : options_.alarmCode;
     status_.toolChangeRequest = options_.toolChangeRequest;
 }
 
@@ -143,6 +143,10 @@ bool ControllerSimulator::Start(QString* error) {
     noPortReported_ = false;
     identifiedAddress_.clear();
     announcedPort_ = 0;
+    alarmDue_.reset();
+    if (options_.alarmAfterSeconds > 0 && options_.alarmCode != LinkPacket::NoAlarm)
+        alarmDue_ = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                       std::chrono::duration<double>(options_.alarmAfterSeconds));
 
     IdentifyReply identity;
     {
@@ -156,6 +160,9 @@ bool ControllerSimulator::Start(QString* error) {
                                             .arg(QDir(options_.usbFolder).absolutePath()));
     if (const QString faults = FaultText(options_); !faults.isEmpty())
         Emit(QStringLiteral("faults: %1").arg(faults));
+    if (alarmDue_)
+        Emit(QStringLiteral("alarm %1 comes after %2 s")
+                 .arg(N(options_.alarmCode), N(options_.alarmAfterSeconds)));
 
     stopRequested_ = false;
     running_ = true;
@@ -335,6 +342,7 @@ std::optional<QByteArray> ControllerSimulator::Answer(const DecodedRequest& requ
         return EncodeIdentifyReply(identity_);
     }
     case LinkCommand::Status: {
+        RaiseDueAlarm(Clock::now());
         std::lock_guard lock(mutex_);
         return EncodeStatusReply(status_);
     }
@@ -489,6 +497,13 @@ void ControllerSimulator::AdvanceJob(Clock::time_point now) {
     else if (event == JobCycle::Event::JobFinished)
         Emit(QStringLiteral("job finished: job count %1, job time %2 s")
                  .arg(N(status.jobCount), N(status.jobTimeSeconds)));
+}
+
+void ControllerSimulator::RaiseDueAlarm(Clock::time_point now) {
+    if (!alarmDue_ || now < *alarmDue_)
+        return;
+    alarmDue_.reset();
+    SetAlarm(options_.alarmCode);
 }
 
 bool ControllerSimulator::Happens(double probability) {

@@ -103,6 +103,7 @@ private:
     void SendDueReplies(Clock::time_point now);
     int MillisecondsToNextReply(Clock::time_point now, int atMost) const;
     void AdvanceJob(Clock::time_point now);
+    void RaiseDueAlarm(Clock::time_point now);
     bool Happens(double probability);
     bool Holds(const DecodedRequest& request) const; // with holdMutex_ held
     void TakeReleasedReplies(Clock::time_point now);
@@ -146,6 +147,7 @@ private:
     std::unique_ptr<FileSink> sink_;
     std::unique_ptr<JobCycle> job_;
     int requestsAnswerable_ = 0;
+    std::optional<Clock::time_point> alarmDue_; // the alarm that comes late (alarmAfterSeconds)
     bool silenceReported_ = false;
     bool noPortReported_ = false;
     std::string identifiedAddress_;

@@ -84,6 +84,10 @@ SimulatorCommandLine ParseSimulatorCommandLine(const QStringList& arguments) {
          QStringLiteral("S")},
         {QStringLiteral("alarm"), QStringLiteral("Start with this alarm code (0-254; 255 is no alarm)."),
          QStringLiteral("CODE")},
+        {QStringLiteral("alarm-after"),
+         QStringLiteral("With --alarm: the alarm comes only S seconds after the start, so that a connected "
+                        "program sees it arrive."),
+         QStringLiteral("S")},
         {QStringLiteral("tool-change"), QStringLiteral("Start with a tool change request pending.")},
         {QStringLiteral("loss-requests"), QStringLiteral("Lose requests with probability P (0 to 1)."),
          QStringLiteral("P")},
@@ -183,8 +187,12 @@ SimulatorCommandLine ParseSimulatorCommandLine(const QStringList& arguments) {
     r.Real(QStringLiteral("loss-replies"), o.replyLoss, 0, 1, probability);
     r.Real(QStringLiteral("seconds"), o.stopAfterSeconds, 0.001, 1e7,
            QStringLiteral("a number of seconds above 0"));
+    r.Real(QStringLiteral("alarm-after"), o.alarmAfterSeconds, 0.001, 1e7,
+           QStringLiteral("a number of seconds above 0"));
     if (!r.problem.isEmpty())
         return Error(r.problem);
+    if (parser.isSet(QStringLiteral("alarm-after")) && !parser.isSet(QStringLiteral("alarm")))
+        return Error(QStringLiteral("--alarm-after needs --alarm with the alarm code"));
 
     SimulatorCommandLine result;
     result.outcome = SimulatorCommandLine::Outcome::Run;

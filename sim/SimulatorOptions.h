@@ -29,6 +29,8 @@ struct SimulatorOptions {
     // Machine state at the start.
     std::uint8_t alarmCode = LinkPacket::NoAlarm;
     bool toolChangeRequest = false;
+    double alarmAfterSeconds = 0; // above 0: alarmCode comes only this long after the start, so that a
+                                  // program already connected sees it arrive
 
     // Faults.
     std::uint32_t seed = 1;        // of the random loss decisions, so that a run can be repeated

@@ -2,9 +2,12 @@
 
 #include "app/ui/AppShell.h"
 #include "app/ui/ErrorHandler.h"
+#include "notify/DesktopNotifier.h"
 
 int main(int argc, char** argv) {
     korva::KorvaApplication app(argc, argv);
-    korva::AppShell shell;
+    // Notifications go to the platform's own service: Notification Center on macOS, the freedesktop
+    // notification service on the session D-Bus elsewhere.
+    korva::AppShell shell({}, korva::MakeDesktopNotifier());
     return shell.Run();
 }

@@ -13,7 +13,8 @@
 
 namespace korva {
 
-AppShell::AppShell(QString appDataFolder) {
+AppShell::AppShell(QString appDataFolder, std::unique_ptr<Notifier> notifier)
+    : notifier_(std::move(notifier)) {
     if (appDataFolder.isEmpty())
         appDataFolder = CurrentAppDataFolder();
     settings_ = std::make_unique<SettingsStore>(appDataFolder);
@@ -30,7 +31,7 @@ AppShell::~AppShell() {
 void AppShell::Create() {
     splash_ = new TfrmStartup_Screen(*settings_);
     connect_ = new TfrmConnect(*settings_, splash_->lbl_VersionInfo->text());
-    main_ = new TfrmMain(*settings_, *connect_);
+    main_ = new TfrmMain(*settings_, *connect_, nullptr, notifier_.get());
     connect_->SetMainWindow(main_);
     splash_->SetHandOverWindows(main_, connect_);
     message_ = new TfrmMessage(settings_->LoadStatus(), main_);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "notify/Notifier.h"
+
 #include <QString>
 #include <memory>
 
@@ -21,8 +23,9 @@ class TfrmStartup_Screen;
 class AppShell {
 public:
     // appDataFolder: where the settings file lives, ending in "/"; empty means the folder that
-    // contains the application bundle.
-    explicit AppShell(QString appDataFolder = {});
+    // contains the application bundle. notifier: where the main window's desktop notifications go
+    // (the program gives the platform's service); none shows nothing.
+    explicit AppShell(QString appDataFolder = {}, std::unique_ptr<Notifier> notifier = {});
     ~AppShell();
 
     AppShell(const AppShell&) = delete;
@@ -41,6 +44,7 @@ public:
 
 private:
     std::unique_ptr<SettingsStore> settings_;
+    std::unique_ptr<Notifier> notifier_; // outlives the windows
     TfrmStartup_Screen* splash_ = nullptr;
     TfrmConnect* connect_ = nullptr;
     TfrmMain* main_ = nullptr;

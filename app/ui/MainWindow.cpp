@@ -21,10 +21,14 @@
 #include "look/Colours.h"
 #include "look/TextSizes.h"
 #include "look/Texts.h"
+#include "notify/LinkNotifications.h"
+#include "notify/NotificationTexts.h"
+#include "notify/Notifier.h"
 #include "status/StatusPanel.h"
 #include "status/ui/StatusPanelView.h"
 #include "tools/ui/QrCodeExport.h"
 #include "tools/ui/ToolsPanel.h"
+#include "transfer/TransferTexts.h"
 #include "transfer/ui/TransferPanel.h"
 
 #include <QCloseEvent>
@@ -56,7 +60,7 @@ constexpr int StatusLineClearance = 2;
 
 } // namespace
 
-TfrmMain::TfrmMain(SettingsStore& settings, TfrmConnect& connectWindow, QWidget* parent)
+TfrmMain::TfrmMain(SettingsStore& settings, TfrmConnect& connectWindow, QWidget* parent, Notifier* notifier)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), settings_(settings),
       connectWindow_(connectWindow), link_(std::make_unique<LinkShared>()) {
     setObjectName(QStringLiteral("frmMain"));
@@ -70,6 +74,7 @@ TfrmMain::TfrmMain(SettingsStore& settings, TfrmConnect& connectWindow, QWidget*
     controller_ = std::make_unique<ConnectionController>(*link_,
                                                          TickDuties{*this, *statusPanel_, *Tools, Transfer->Duty()});
     controller_->SetTransferStopper([transfer = Transfer] { transfer->StopAndWait(); });
+    CreateNotifications(notifier);
     ConnectHandlers();
     CreationStep();
 }
@@ -174,6 +179,20 @@ void TfrmMain::CreateDutyOwners() {
     Transfer = new TransferPanel({this, lbl_Machine_Status, tmr_Messgae_Blink, Ring, FileNameLine, SentTime},
                                  *link_, CurrentFile, settings_, *statusPanel_);
     tmr_File_Sent_Time = Transfer->tmr_File_Sent_Time;
+}
+
+void TfrmMain::CreateNotifications(Notifier* notifier) {
+    if (!notifier) {
+        silentNotifier_ = std::make_unique<SilentNotifier>();
+        notifier = silentNotifier_.get();
+    }
+    // Drops are refused while a file is sent, so the chosen file is the one the transfer sent.
+    LinkNotifications::TransferTexts texts{
+        [this] { return CurrentFile.Name; },
+        [this](int transferResult) { return TransferOutcomeMessage(transferResult, CurrentFile.Name); },
+    };
+    notifications_ = std::make_unique<LinkNotifications>(*notifier, std::move(texts));
+    controller_->SetNotifications(notifications_.get());
 }
 
 void TfrmMain::ConnectHandlers() {

@@ -21,7 +21,9 @@ class ConnectionController;
 class FileLine;
 class ImageButton;
 class ImageView;
+class LinkNotifications;
 class LinkShared;
+class Notifier;
 class OptimalFillLabel;
 class ProgressRing;
 class SentTimeLine;
@@ -46,7 +48,8 @@ class WindowChrome;
 // the connecting and connected views (ConnectionView) and forwards events; what the tick shows is the
 // business of the parts that own it: the status panel, the tool list (Tools) and the transfer
 // display. Closing it ends the program; its destruction stops the worker threads and, while connected
-// (AutoConnect), stores its position.
+// (AutoConnect), stores its position. What happens on the link is also told to the machinist as a
+// desktop notification through the Notifier it is given (none: nothing is shown).
 class TfrmMain : public QWidget, public ConnectionView {
     Q_OBJECT
 
@@ -56,7 +59,8 @@ public:
     static constexpr int DesignHeight = 435;
     static constexpr int DesignWidth = NarrowWidth;
 
-    TfrmMain(SettingsStore& settings, TfrmConnect& connectWindow, QWidget* parent = nullptr);
+    TfrmMain(SettingsStore& settings, TfrmConnect& connectWindow, QWidget* parent = nullptr,
+             Notifier* notifier = nullptr);
     // Runs the destruction step.
     ~TfrmMain() override;
 
@@ -152,6 +156,7 @@ protected:
 private:
     void CreateControls();
     void CreateDutyOwners();
+    void CreateNotifications(Notifier* notifier);
     void CreationStep();
     void ConnectHandlers();
     void ShowToolsButtonPictures();
@@ -166,6 +171,8 @@ private:
     TfrmConnect& connectWindow_;
     std::unique_ptr<LinkShared> link_;
     std::unique_ptr<StatusPanel> statusPanel_;
+    std::unique_ptr<Notifier> silentNotifier_; // when no notifier is given
+    std::unique_ptr<LinkNotifications> notifications_;
     std::unique_ptr<ConnectionController> controller_;
     bool minimisedByButton_ = false;
     bool destroyed_ = false;

@@ -5,6 +5,7 @@
 
 #include "ReceivePortHolder.h"
 #include "RecordingDuties.h"
+#include "RecordingNotifications.h"
 #include "ScriptedController.h"
 #include "support/LoopbackAddresses.h"
 
@@ -29,6 +30,7 @@ struct ControllerRig {
     explicit ControllerRig(const std::string& address)
         : peer(address), controller(link, view.Duties(), ConnectionController::TickDrive::Manual) {
         link.SetAllToolNames("-");
+        controller.SetNotifications(&notifications);
     }
     // Starts a connection and waits until the receive port is bound.
     bool Connect(const QString& machineName = QStringLiteral("Mill One")) {
@@ -61,8 +63,20 @@ struct ControllerRig {
         return link.LinkStatus.LinkState.load() == LinkSettingClock;
     }
 
+    // Sends a status reply and waits until the receiver has decoded it.
+    bool SendStatus(std::uint8_t machineState, std::uint8_t alarm, std::int32_t jobCount) {
+        const std::uint32_t before = link.DecodedSnapshot().StatusReplies;
+        peer.Send(StatusReplyBytes(0, machineState, alarm, jobCount, 1, 60, "a.nc"));
+        QElapsedTimer t;
+        t.start();
+        while (link.DecodedSnapshot().StatusReplies == before && t.elapsed() < 10000)
+            QTest::qWait(2);
+        return link.DecodedSnapshot().StatusReplies != before;
+    }
+
     LinkShared link;
     RecordingDuties view;
+    RecordingNotifications notifications;
     ScriptedController peer;
     ConnectionController controller;
 };
@@ -110,6 +124,11 @@ private Q_SLOTS:
     void failedTransferShowsItsMessageOnce();
     void tickDuringTransferOnlyShowsProgress();
     void tickAfterCompletedFetchReturnsToPolling();
+    void notificationsHearConnectAndFreshStatuses();
+    void statusLeftByAnEarlierConnectionIsNotReported();
+    void linkLostIsReportedOnlyWhenTheConnectingViewComesBack();
+    void disconnectIsReportedBeforeTheThreadsStop();
+    void transferOutcomesAreReported();
 };
 
 void ConnectionControllerTest::controllerAddressText_data() {
@@ -537,6 +556,131 @@ void ConnectionControllerTest::tickAfterCompletedFetchReturnsToPolling() {
     QCOMPARE(rig.link.LinkStatus.LinkState.load(), int(LinkPolling));
     SettleNetwork();
     QCOMPARE(rig.peer.Total(), 0); // polling resumes on the next tick
+}
+
+void ConnectionControllerTest::notificationsHearConnectAndFreshStatuses() {
+    ControllerRig rig(loopback::ConnectionController.At(1));
+    QVERIFY(rig.Connect(QStringLiteral("Mill 3")));
+    QCOMPARE(rig.notifications.TakeLog(), QStringList{"ConnectionStarted Mill 3"});
+    QVERIFY(rig.ReachConnectedView());
+    QCOMPARE(rig.notifications.TakeLog(), QStringList{"ConnectedViewShown"});
+
+    // Polling before the first status reply of this connection: nothing to report.
+    rig.link.LinkStatus.LinkState = LinkPolling;
+    rig.controller.UiTick();
+    rig.controller.UiTick();
+    QCOMPARE(rig.view.Count("RefreshStatus"), 2);
+    QVERIFY(rig.notifications.log.isEmpty());
+
+    // Each reply is reported once, with the snapshot the panel was given.
+    QVERIFY(rig.SendStatus(2, 255, 4));
+    rig.controller.UiTick();
+    rig.controller.UiTick();
+    QCOMPARE(rig.notifications.TakeLog(), QStringList{"StatusReceived 2 255 4 #1"});
+
+    // A known alarm ends the tick after the refresh; its status is reported all the same.
+    rig.view.knownAlarmShown = true;
+    QVERIFY(rig.SendStatus(0, 7, 5));
+    rig.controller.UiTick();
+    QCOMPARE(rig.notifications.TakeLog(), QStringList{"StatusReceived 0 7 5 #2"});
+    QCOMPARE(rig.view.lastRefreshed.AlarmCode, std::uint8_t(7));
+
+    // Statuses that arrive outside polling wait for the next polling tick; the latest one counts.
+    rig.link.LinkStatus.LinkState = LinkResettingJobCount;
+    QVERIFY(rig.SendStatus(0, 255, 5));
+    QVERIFY(rig.SendStatus(0, 255, 0));
+    rig.controller.UiTick();
+    QVERIFY(rig.notifications.log.isEmpty());
+    rig.link.LinkStatus.LinkState = LinkPolling;
+    rig.controller.UiTick();
+    QCOMPARE(rig.notifications.TakeLog(), QStringList{"StatusReceived 0 255 0 #4"});
+}
+
+void ConnectionControllerTest::statusLeftByAnEarlierConnectionIsNotReported() {
+    ControllerRig rig(loopback::ConnectionController.At(2));
+    QVERIFY(rig.Connect());
+    QVERIFY(rig.ReachConnectedView());
+    rig.link.LinkStatus.LinkState = LinkPolling;
+    QVERIFY(rig.SendStatus(2, 255, 4));
+    rig.controller.UiTick();
+    rig.controller.Img_Button_DisconnectClick();
+    rig.notifications.log.clear();
+
+    // The next connection: its first polling ticks still find the earlier connection's status in the
+    // decoded record. It is not this connection's state, so it is not reported.
+    QVERIFY(rig.Connect());
+    QVERIFY(rig.ReachConnectedView());
+    rig.link.LinkStatus.LinkState = LinkPolling;
+    rig.controller.UiTick();
+    rig.controller.UiTick();
+    QCOMPARE(rig.view.lastRefreshed.MachineState, std::uint8_t(2)); // the panel shows it as before
+    QCOMPARE(rig.notifications.TakeLog(), QStringList({"ConnectionStarted Mill One", "ConnectedViewShown"}));
+
+    QVERIFY(rig.SendStatus(0, 7, 5));
+    rig.controller.UiTick();
+    QCOMPARE(rig.notifications.TakeLog(), QStringList{"StatusReceived 0 7 5 #2"});
+}
+
+void ConnectionControllerTest::linkLostIsReportedOnlyWhenTheConnectingViewComesBack() {
+    ControllerRig rig(loopback::ConnectionController.At(3));
+    QVERIFY(rig.Connect());
+    QVERIFY(rig.ReachConnectedView());
+    rig.notifications.log.clear();
+
+    // The watchdog runs out during a transfer: the view stays, nothing is lost yet.
+    rig.link.LinkStatus.LinkState = LinkSendingFile;
+    rig.link.LinkStatus.ConnectionWatchdog = 0;
+    for (int i = 0; i < 3; ++i)
+        rig.controller.tmr_Connection_TimeoutTimer();
+    QVERIFY(rig.notifications.log.isEmpty());
+
+    // The transfer has ended: the connecting view comes back, and that is the loss.
+    rig.link.LinkStatus.LinkState = LinkPolling;
+    rig.controller.tmr_Connection_TimeoutTimer();
+    QCOMPARE(rig.link.LinkStatus.LinkState.load(), int(LinkConnecting));
+    QCOMPARE(rig.notifications.TakeLog(), QStringList{"ConnectionLost"});
+
+    // The link comes back by itself: no new connection, the connected view again.
+    QVERIFY(rig.ReachConnectedView());
+    QCOMPARE(rig.notifications.TakeLog(), QStringList{"ConnectedViewShown"});
+}
+
+void ConnectionControllerTest::disconnectIsReportedBeforeTheThreadsStop() {
+    ControllerRig rig(loopback::ConnectionController.At(4));
+    rig.controller.SetTransferStopper([&rig] {
+        rig.notifications.log << QStringLiteral("transfer stopped");
+        rig.link.LinkStatus.LinkState = LinkPolling;
+    });
+    QVERIFY(rig.Connect());
+    QVERIFY(rig.ReachConnectedView());
+    rig.link.LinkStatus.LinkState = LinkSendingFile;
+    rig.notifications.log.clear();
+    rig.controller.Img_Button_DisconnectClick();
+    QCOMPARE(rig.notifications.TakeLog(), QStringList({"DisconnectStarted", "transfer stopped"}));
+    rig.controller.Shutdown(); // the program's end reports nothing
+    QCOMPARE(rig.notifications.TakeLog(), QStringList{"transfer stopped"});
+}
+
+void ConnectionControllerTest::transferOutcomesAreReported() {
+    ControllerRig rig(loopback::ConnectionController.At(5));
+    QVERIFY(rig.Connect());
+    rig.notifications.log.clear();
+
+    // Success: once, in the state-8 tick, after the display has started the "File sent" line.
+    rig.link.LinkStatus.LinkState = LinkFileSent;
+    rig.view.log.clear();
+    rig.controller.UiTick();
+    rig.controller.UiTick();
+    QCOMPARE(rig.notifications.TakeLog(), QStringList{"TransferSucceeded"});
+    QCOMPARE(rig.view.Count("ShowTransferSuccess"), 1);
+
+    // Failure: each code once, with the code the message window shows.
+    for (int code = TransferNoResponse; code <= TransferWriteFailed; ++code) {
+        rig.link.LinkStatus.TransferResult = code;
+        rig.controller.UiTick();
+        rig.controller.UiTick();
+        QCOMPARE(rig.notifications.TakeLog(), QStringList{QStringLiteral("TransferFailed %1").arg(code)});
+    }
 }
 
 QTEST_GUILESS_MAIN(ConnectionControllerTest)

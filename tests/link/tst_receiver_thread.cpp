@@ -202,6 +202,7 @@ void ReceiverThreadTest::statusReplyIsDecodedBeforeReplyFlag() {
     ReceiverRig rig(loopback::ReceiverThread.At(3));
     QVERIFY(rig.WaitUntilReceiving());
     rig.link.LinkStatus.LinkState = LinkPolling;
+    QCOMPARE(rig.link.DecodedSnapshot().StatusReplies, 0u);
     const QByteArray longName(40, 'F'); // cut to the 33-byte field
     rig.peer.Send(StatusReplyBytes(42, 2, 7, -3, 0, 3909, longName));
     QTRY_VERIFY_WITH_TIMEOUT(rig.link.ReplyFlag.load(), 10000);
@@ -214,6 +215,8 @@ void ReceiverThreadTest::statusReplyIsDecodedBeforeReplyFlag() {
     QCOMPARE(d.JobTimeSeconds, 3909);
     QCOMPARE(d.ControllerFileName, QByteArray(33, 'F'));
     QCOMPARE(rig.link.LinkStatus.LinkState.load(), int(LinkPolling)); // a status reply moves nothing
+    // Counted with the fields it brought.
+    QCOMPARE(d.StatusReplies, 1u);
 
     rig.link.ReplyFlag = false;
     rig.peer.Send(StatusReplyBytes(255, 0, 255, 1, 1, 0, "job.nc"));
@@ -223,6 +226,13 @@ void ReceiverThreadTest::statusReplyIsDecodedBeforeReplyFlag() {
     QCOMPARE(d.ToolChangeRequest, false);
     QCOMPARE(d.AlarmCode, LinkPacket::NoAlarm);
     QCOMPARE(d.ControllerFileName, QByteArray("job.nc"));
+    QCOMPARE(d.StatusReplies, 2u);
+
+    // Only status replies are counted.
+    rig.peer.Send(IdentityReply(5000, 1.0f, "Mill"));
+    rig.peer.Send(MakeReply(LinkCommand::SetClock));
+    QVERIFY(rig.Sync());
+    QCOMPARE(rig.link.DecodedSnapshot().StatusReplies, 2u);
 }
 
 void ReceiverThreadTest::replyFromAnotherAddressIsIgnoredWithoutReloadingWatchdog() {

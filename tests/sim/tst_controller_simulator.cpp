@@ -6,6 +6,7 @@
 #include "support/LoopbackAddresses.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMutex>
 #include <QRandomGenerator>
@@ -149,6 +150,7 @@ private Q_SLOTS:
     void identifyReplyCarriesTheConfiguredIdentity_data();
     void identifyReplyCarriesTheConfiguredIdentity();
     void statusReplyReflectsTheMachine();
+    void lateAlarmComesAfterItsTime();
     void clockAndResetRepliesCarryOnlyTheirCommand();
     void toolNameReplyCarriesNumberAndName_data();
     void toolNameReplyCarriesNumberAndName();
@@ -267,6 +269,25 @@ void TestControllerSimulator::statusReplyReflectsTheMachine() {
     QVERIFY(reply->packet[LinkPacket::StatusToolChange] != 0);
     QCOMPARE(DecodeStatus(reply->Data()).alarmCode, LinkPacket::NoAlarm);
     QCOMPARE(rig.sim->RequestCount(LinkCommand::Status), 3);
+}
+
+void TestControllerSimulator::lateAlarmComesAfterItsTime() {
+    SimulatorOptions options;
+    options.alarmCode = 5;
+    options.alarmAfterSeconds = 0.5;
+    Rig rig;
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    QVERIFY(StartRig(rig, options, loopback::ControllerSimulator.At(1)));
+    QVERIFY(Identify(rig));
+    std::optional<Reply> reply = AskStatus(rig);
+    QVERIFY(reply);
+    if (sinceStart.elapsed() < 400) // a machine too busy to ask in time proves nothing here
+        QCOMPARE(DecodeStatus(reply->Data()).alarmCode, LinkPacket::NoAlarm);
+    QTest::qWait(600);
+    reply = AskStatus(rig);
+    QVERIFY(reply);
+    QCOMPARE(DecodeStatus(reply->Data()).alarmCode, std::uint8_t{5});
 }
 
 void TestControllerSimulator::clockAndResetRepliesCarryOnlyTheirCommand() {

@@ -59,6 +59,8 @@ void TestSimCommandLine::everyOptionReachesTheSimulator() {
                                           "7",
                                           "--alarm",
                                           "12",
+                                          "--alarm-after",
+                                          "12.5",
                                           "--tool-change",
                                           "--loss-requests",
                                           "0.25",
@@ -90,6 +92,7 @@ void TestSimCommandLine::everyOptionReachesTheSimulator() {
     QCOMPARE(o.runJob, true);
     QCOMPARE(o.jobSeconds, 7);
     QCOMPARE(o.alarmCode, std::uint8_t{12});
+    QCOMPARE(o.alarmAfterSeconds, 12.5);
     QCOMPARE(o.toolChangeRequest, true);
     QCOMPARE(o.requestLoss, 0.25);
     QCOMPARE(o.replyLoss, 0.5);
@@ -129,6 +132,10 @@ void TestSimCommandLine::badCommandLinesAreRefusedWithAReason_data() {
     QTest::newRow("alarm beyond a byte") << QStringList{"--alarm", "256"} << QStringLiteral("--alarm");
     QTest::newRow("late tool replies for no tool")
         << QStringList{"--late-tool-replies", "0"} << QStringLiteral("--late-tool-replies");
+    QTest::newRow("late alarm without its code")
+        << QStringList{"--alarm-after", "10"} << QStringLiteral("needs --alarm");
+    QTest::newRow("late alarm at once")
+        << QStringList{"--alarm", "5", "--alarm-after", "0"} << QStringLiteral("--alarm-after");
     QTest::newRow("negative chunk") << QStringList{"--cancel-at", "-1"} << QStringLiteral("--cancel-at");
     QTest::newRow("seconds not a number") << QStringList{"--seconds", "soon"} << QStringLiteral("--seconds");
     QTest::newRow("software name beyond its field")

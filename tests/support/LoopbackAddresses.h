@@ -46,6 +46,7 @@ inline constexpr Block PacketSignal{101, 1};
 inline constexpr Block TransferEngine{102, 2};
 inline constexpr Block TransferDisplay{104, 1};
 inline constexpr Block TransferWindow{105, 4};
+inline constexpr Block LinkNotifications{95, 2};
 
 // Taken outside the tests, by programs with their own constant: the lock-step benchmark, the idle
 // benchmark, the screenshot tool and the transfer benchmark.
@@ -59,7 +60,8 @@ inline constexpr Block AllBlocks[] = {UdpSocket,         RequestSender,  Control
                                       MainWindow,        LinkWithWindow, Startup,
                                       PacketSignal,      TransferEngine, TransferDisplay,
                                       TransferWindow,    BenchLockstep,  BenchIdle,
-                                      Screenshots,       BenchTransfer,  LinkLateReplies};
+                                      Screenshots,       BenchTransfer,  LinkLateReplies,
+                                      LinkNotifications};
 
 constexpr bool BlocksAreApart() {
     for (const Block& a : AllBlocks) {
