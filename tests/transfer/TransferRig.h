@@ -74,6 +74,8 @@ public:
 
     // One Identify request; true once the identity reply has moved LinkState to 2.
     bool Identify() {
+        // An identity reply moves the link on only while it is connecting (or polling).
+        link.LinkStatus.LinkState.store(LinkConnecting);
         const std::int32_t port = link.Network.LocalPort.load();
         link.Sender.Send([port](RequestBuffer& b) { return BuildIdentify(b, port); });
         QElapsedTimer t;

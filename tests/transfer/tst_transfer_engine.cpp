@@ -510,7 +510,7 @@ void TransferEngineTest::linkStateLeavingSevenEndsWithNoResponse() {
     const QString source = t.Source(QStringLiteral("part.nc"), RandomBytes(3 * 1422, 12));
     t.rig->Start(JobFor(source));
     QTRY_COMPARE(t.Requests(LinkCommand::FileData), 2);
-    t.rig->link.LinkStatus.LinkState.store(LinkIdentified); // as a late identity reply does
+    t.rig->link.LinkStatus.LinkState.store(LinkIdentified); // another state, set from outside the engine
     QVERIFY(t.rig->WaitEnded(2000));
     QCOMPARE(t.rig->Result(), int(TransferNoResponse));
     QCOMPARE(t.rig->State(), int(LinkPolling));
