@@ -229,7 +229,8 @@ void TransferDisplayTest::runnerHandsTheEngineTextsToTheUiThread() {
     job.nativePath = "/nonexistent/korva/part.nc";
     job.fileName = "part.nc";
     QVERIFY(runner.Start(job));
-    QCOMPARE(link.LinkStatus.LinkState.load(), int(LinkSendingFile)); // before Start returns
+    // The engine may already have ended here (the file does not exist): LinkState 7 on return is
+    // shown by runnerStopsAWaitingEngineAtOnce, whose engine waits.
     QCOMPARE(shared.TransferProgress.Percent.load(), 0);
     QCOMPARE(shared.TransferProgress.SentBytes.load(), 0);
 
@@ -271,6 +272,7 @@ void TransferDisplayTest::runnerStopsAWaitingEngineAtOnce() {
         current.Name = QStringLiteral("part.nc");
         current.SetPath(path);
         QVERIFY(runner.Start(TransferJob::FromCurrentFile(current, "JOBS")));
+        QCOMPARE(link.LinkStatus.LinkState.load(), int(LinkSendingFile)); // from Start's return on
         QTRY_COMPARE(lines, QStringList{QStringLiteral("File size: 2 KB")});
         QTest::qWait(50);
         QVERIFY(runner.IsRunning());
