@@ -10,6 +10,7 @@
 
 #include "app/SettingsError.h"
 #include "app/SettingsRecord.h"
+#include "bench/common/BenchSupport.h"
 #include "link/LinkPacket.h"
 #include "sim/ControllerSimulator.h"
 
@@ -37,15 +38,8 @@ namespace {
 constexpr const char* Address = "127.0.0.97"; // the program sends to the controller port here
 constexpr int ControllerPort = 65535;
 
-void Print(const QString& line) {
-    const QByteArray bytes = line.toUtf8() + '\n';
-    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
-    std::fflush(stdout);
-}
-
-QString Fixed(double value, int decimals) {
-    return QString::number(value, 'f', decimals);
-}
+using bench::Fixed;
+using bench::Print;
 
 double MillisecondsSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
