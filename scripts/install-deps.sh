@@ -1,6 +1,10 @@
 #!/usr/bin/env bash
 # Installs what building, running and testing KORVA Rivo needs, and nothing that is already there.
-# Debian/Ubuntu: apt-get. macOS: Homebrew (see README).
+# Debian 12 (bookworm) and later, Ubuntu: apt-get. macOS: Homebrew (see README).
+#
+# On a machine that has everything it returns at once without starting a package manager.
+# KORVA_LOCALE_GEN names the locale list to edit (default /etc/locale.gen); the install-step test
+# points it into its own folder.
 set -euo pipefail
 
 # clang and libclang-rt-dev (its libclang_rt.fuzzer) build the fuzz targets; llvm brings the
@@ -14,6 +18,7 @@ packages=(
     clang libclang-rt-dev llvm
     dbus-daemon dunst
 )
+locale_gen=${KORVA_LOCALE_GEN:-/etc/locale.gen}
 
 if [[ "$(uname -s)" == "Darwin" ]]; then
     command -v brew >/dev/null || { echo "Homebrew is needed: https://brew.sh" >&2; exit 1; }
@@ -24,10 +29,15 @@ if [[ "$(uname -s)" == "Darwin" ]]; then
 fi
 
 # The packages not fully installed, from one query of the package database for all of them.
+# dpkg-query exits non-zero when it has never heard of one of the names (always so on a fresh
+# machine) and still prints the others, so its exit status says nothing here. A package counts as
+# installed only with status "installed" and no error flag ("ii", "hi"); half-installed or
+# half-configured ones ("iU", "iF", "iH") and removed ones that kept their configuration ("rc")
+# are missing.
 missing_packages() {
     local installed
-    installed=$(dpkg-query -W -f='${db:Status-Abbrev} ${Package}\n' "${packages[@]}" 2>/dev/null |
-        awk '$1 == "ii" { print $2 }')
+    installed=$({ dpkg-query -W -f='${db:Status-Abbrev} ${Package}\n' "${packages[@]}" 2>/dev/null || true; } |
+        awk 'length($1) == 2 && substr($1, 2, 1) == "i" { print $2 }')
     local p
     for p in "${packages[@]}"; do
         grep -qxF -- "$p" <<<"$installed" || echo "$p"
@@ -36,10 +46,13 @@ missing_packages() {
 
 # The locale tests check that a German desktop still gets "3.10" and "1:5:9".
 german_locale_present() {
-    locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'
+    { locale -a 2>/dev/null || true; } | grep -qi '^de_DE\.utf-\?8$'
 }
 
-mapfile -t missing < <(missing_packages)
+missing=()
+while IFS= read -r p; do
+    [[ -n "$p" ]] && missing+=("$p")
+done < <(missing_packages)
 
 # Everything there already: nothing to do, and no package manager is started.
 if ((${#missing[@]} == 0)) && german_locale_present; then
@@ -47,19 +60,38 @@ if ((${#missing[@]} == 0)) && german_locale_present; then
 fi
 
 sudo_cmd=()
-[[ $(id -u) -ne 0 ]] && sudo_cmd=(sudo)
+if [[ $(id -u) -ne 0 ]]; then
+    command -v sudo >/dev/null || { echo "install-deps.sh: not root and no sudo; as root, install: ${missing[*]}" >&2; exit 1; }
+    sudo_cmd=(sudo)
+fi
 
 if ((${#missing[@]})); then
     echo "Installing: ${missing[*]}"
     "${sudo_cmd[@]}" apt-get update -qq
+    # Name every package this system's package lists do not know, rather than leave it to
+    # apt-get's first complaint.
+    unknown=()
+    for p in "${missing[@]}"; do
+        apt-cache show -- "$p" >/dev/null 2>&1 || unknown+=("$p")
+    done
+    if ((${#unknown[@]})); then
+        echo "install-deps.sh: the package lists of this system have no package named: ${unknown[*]}" >&2
+        echo "install-deps.sh: it needs Debian 12 (bookworm) or later, or a matching Ubuntu." >&2
+        exit 1
+    fi
     DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
 if ! german_locale_present; then
     echo "Generating the de_DE.UTF-8 locale"
-    if [[ -f /etc/locale.gen ]]; then
-        "${sudo_cmd[@]}" sed -i 's/^# *\(de_DE.UTF-8 UTF-8\)/\1/' /etc/locale.gen
-        grep -q '^de_DE.UTF-8 UTF-8' /etc/locale.gen || echo 'de_DE.UTF-8 UTF-8' | "${sudo_cmd[@]}" tee -a /etc/locale.gen >/dev/null
+    if [[ -f "$locale_gen" ]]; then
+        if ! grep -q '^de_DE.UTF-8 UTF-8' "$locale_gen"; then
+            if grep -q '^# *de_DE.UTF-8 UTF-8' "$locale_gen"; then
+                "${sudo_cmd[@]}" sed -i 's/^# *\(de_DE.UTF-8 UTF-8\)/\1/' "$locale_gen"
+            else
+                echo 'de_DE.UTF-8 UTF-8' | "${sudo_cmd[@]}" tee -a "$locale_gen" >/dev/null
+            fi
+        fi
         "${sudo_cmd[@]}" locale-gen >/dev/null
     else
         "${sudo_cmd[@]}" localedef -i de_DE -f UTF-8 de_DE.UTF-8
