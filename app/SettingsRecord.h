@@ -125,8 +125,10 @@ static_assert(offsetof(SettingsRecord, MappedFolder) == 53);
 static_assert(offsetof(SettingsRecord, MappedFolderPath) == 84);
 static_assert(offsetof(SettingsRecord, ToolsPanelOpen) == 4179);
 
-// Width and height of the connect window and of the main window without its tools panel, in
-// window points; the default position puts such a window's centre at the monitor's centre.
+// The design size of the connect window and of the main window without its tools panel: 536 x 870
+// at 192 pixels per inch, twice the 268 x 435 window points they are shown at. The default position
+// centres a box of this size on the monitor, so the window itself lies with its top left corner at
+// the box's top left, up and left of the monitor's centre.
 inline constexpr int DefaultWindowWidth = 536;
 inline constexpr int DefaultWindowHeight = 870;
 

@@ -1,11 +1,13 @@
 #include "link/ConnectionController.h"
 
+#include "link/AlarmRule.h"
 #include "link/LinkPacket.h"
 #include "link/ReceiverThread.h"
 #include "link/TimerSwitch.h"
 #include "look/Texts.h"
 
 #include <QStringList>
+#include <QTimer>
 
 namespace korva {
 namespace {
@@ -13,23 +15,6 @@ namespace {
 // Moves LinkState from one value to another unless another thread has changed it meanwhile.
 void MoveState(std::atomic<std::int32_t>& state, std::int32_t from, std::int32_t to) {
     state.compare_exchange_strong(from, to);
-}
-
-// Where the link's events go while nobody listens.
-class NoNotifications final : public NotificationDuty {
-public:
-    void ConnectionStarted(const QString&) override {}
-    void ConnectedViewShown() override {}
-    void ConnectionLost() override {}
-    void DisconnectStarted() override {}
-    void StatusReceived(const DecodedStatus&) override {}
-    void TransferSucceeded() override {}
-    void TransferFailed(int) override {}
-};
-
-NotificationDuty& Nobody() {
-    static NoNotifications nobody;
-    return nobody;
 }
 
 } // namespace
@@ -47,23 +32,16 @@ QString MachineNameCaption(const QString& machineName) {
     return machineName.isEmpty() ? QString::fromLatin1(look::DefaultMachineName) : machineName;
 }
 
-ConnectionController::ConnectionController(LinkShared& link, TickDuties duties, TickDrive drive,
+ConnectionController::ConnectionController(LinkShared& link, QTimer& tickTimer, QTimer& watchdogTimer,
                                            QObject* parent)
-    : QObject(parent), link_(link), duties_(duties), notifications_(&Nobody()) {
-    tmr_Get_KORVA_Info.setObjectName(QStringLiteral("tmr_Get_KORVA_Info"));
-    tmr_Get_KORVA_Info.setInterval(UiTickPollingMs);
-    tmr_Connection_Timeout.setObjectName(QStringLiteral("tmr_Connection_Timeout"));
-    tmr_Connection_Timeout.setInterval(ConnectionTimeoutTickMs);
-    if (drive == TickDrive::Timers) {
-        connect(&tmr_Get_KORVA_Info, &QTimer::timeout, this, &ConnectionController::tmr_Get_KORVA_InfoTimer);
-        connect(&tmr_Connection_Timeout, &QTimer::timeout, this,
-                &ConnectionController::tmr_Connection_TimeoutTimer);
-    }
+    : QObject(parent), link_(link), tickTimer_(tickTimer), watchdogTimer_(watchdogTimer) {
+    tickTimer_.setInterval(UiTickPollingMs);
+    watchdogTimer_.setInterval(ConnectionTimeoutTickMs);
 }
 
 ConnectionController::~ConnectionController() {
-    tmr_Get_KORVA_Info.stop();
-    tmr_Connection_Timeout.stop();
+    tickTimer_.stop();
+    watchdogTimer_.stop();
     // The transfer side stops its own thread at the window's destruction (Shutdown); here only the
     // receiver thread, which this object owns, must have ended before it is released.
     StopReceiver();
@@ -77,8 +55,8 @@ void ConnectionController::SetTransferStopper(std::function<void()> stopAndJoinT
     stopTransfer_ = std::move(stopAndJoinTransfer);
 }
 
-void ConnectionController::SetNotifications(NotificationDuty* notifications) {
-    notifications_ = notifications ? notifications : &Nobody();
+void ConnectionController::TransferStarting(const QString& fileName) {
+    transferFileName_ = fileName;
 }
 
 void ConnectionController::StartConnection(bool useOwnNetwork, std::array<std::uint8_t, 4> controllerIp,
@@ -89,34 +67,32 @@ void ConnectionController::StartConnection(bool useOwnNetwork, std::array<std::u
     machineName_ = std::move(machineName);
     // Until this connection's first status reply the decoded status is the previous connection's.
     statusRepliesReported_ = link_.DecodedSnapshot().StatusReplies;
-    notifications_->ConnectionStarted(machineName_);
+    Q_EMIT ConnectionStarted(machineName_);
     receiver_ = std::make_unique<UDP_Server_Thread_Class>(link_);
     receiver_->start();
-    ShowConnectingView();
+    ConnectAgain();
 }
 
-bool ConnectionController::ShowConnectingView() {
+bool ConnectionController::ConnectAgain() {
     KORVA_Status_Structure& status = link_.LinkStatus;
     if (status.LinkState.load() == LinkSendingFile)
         return false;
-    duties_.view.ShowConnectingView(ControllerAddress(), MachineNameCaption(machineName_));
-    duties_.status.ShowConnecting();
+    Q_EMIT Connecting(ControllerAddress(), MachineNameCaption(machineName_));
     // Back to the polling pace: a fetch's 10 ms tick would send Identify 100 times a second.
     SetTickInterval(UiTickPollingMs);
-    EnableTimer(tmr_Get_KORVA_Info);
-    tmr_Connection_Timeout.stop();
+    EnableTimer(tickTimer_);
+    watchdogTimer_.stop();
     status.LinkState.store(LinkConnecting);
     link_.Sender.OpenTxSocket(link_.Network.ControllerAddress);
     return true;
 }
 
-void ConnectionController::ShowConnectedView() {
-    duties_.view.ShowConnectedView();
+void ConnectionController::ArmWatchdog() {
     link_.LinkStatus.ConnectionWatchdog.store(WatchdogReloadMs);
-    EnableTimer(tmr_Connection_Timeout);
+    EnableTimer(watchdogTimer_);
 }
 
-void ConnectionController::tmr_Connection_TimeoutTimer() {
+void ConnectionController::WatchdogTick() {
     std::atomic<std::int32_t>& watchdog = link_.LinkStatus.ConnectionWatchdog;
     std::int32_t left = watchdog.load();
     while (left > 0) {
@@ -124,11 +100,11 @@ void ConnectionController::tmr_Connection_TimeoutTimer() {
         if (watchdog.compare_exchange_weak(left, left - ConnectionTimeoutTickMs))
             return;
     }
-    if (ShowConnectingView())
-        notifications_->ConnectionLost();
+    if (ConnectAgain())
+        Q_EMIT ConnectionLost();
 }
 
-void ConnectionController::UiTick() {
+void ConnectionController::Tick() {
     KORVA_Status_Structure& status = link_.LinkStatus;
 
     // Tool fetch: resend the current ToolName request after 500 ms without a reply.
@@ -137,29 +113,26 @@ void ConnectionController::UiTick() {
             status.ToolResendClock.store(0);
             SendToolName(status.RequestedTool.load());
         } else {
-            status.ToolResendClock.fetch_add(tmr_Get_KORVA_Info.interval());
+            status.ToolResendClock.fetch_add(tickTimer_.interval());
         }
     }
 
-    // A transfer has just succeeded: start the "File sent" line and go back to polling.
+    // A transfer has just succeeded: report it and go back to polling.
     if (status.LinkState.load() == LinkFileSent) {
-        duties_.transfer.ShowSuccess();
-        notifications_->TransferSucceeded();
+        Q_EMIT TransferSent(transferFileName_);
         MoveState(status.LinkState, LinkFileSent, LinkPolling);
     }
 
-    // A transfer has failed: show its message once.
+    // A transfer has failed: report it once.
     for (std::int32_t code = TransferNoResponse; code <= TransferLastResult; ++code) {
         std::int32_t expected = code;
-        if (status.TransferResult.compare_exchange_strong(expected, TransferNone)) {
-            duties_.transfer.ShowFailure(code);
-            notifications_->TransferFailed(code);
-        }
+        if (status.TransferResult.compare_exchange_strong(expected, TransferNone))
+            Q_EMIT TransferFailed(code, transferFileName_);
     }
 
     // A transfer runs: only its progress is shown, nothing is sent.
     if (status.LinkState.load() == LinkSendingFile) {
-        duties_.transfer.ShowProgress();
+        Q_EMIT TransferRunning();
         SetTickInterval(UiTickTransferMs);
         return;
     }
@@ -170,17 +143,13 @@ void ConnectionController::UiTick() {
 void ConnectionController::DoStateDuties() {
     KORVA_Status_Structure& status = link_.LinkStatus;
 
-    if (status.LinkState.load() == LinkConnecting) {
-        duties_.status.RedrawAfterConnecting();
+    if (status.LinkState.load() == LinkConnecting)
         SendIdentify();
-    }
 
     if (status.LinkState.load() == LinkIdentified) {
-        duties_.status.ShowIdentity(link_.DecodedSnapshot());
-        duties_.toolList.SetToolCount(status.ToolCount.load());
         MoveState(status.LinkState, LinkIdentified, LinkSettingClock);
-        ShowConnectedView();
-        notifications_->ConnectedViewShown();
+        ArmWatchdog();
+        Q_EMIT Identified(link_.DecodedSnapshot(), status.ToolCount.load());
     }
 
     if (status.LinkState.load() == LinkSettingClock)
@@ -196,19 +165,18 @@ void ConnectionController::DoStateDuties() {
             SendStatus();
         SendStatus();
         const DecodedStatus decoded = link_.DecodedSnapshot();
-        const RefreshOutcome refreshed = duties_.status.RefreshStatus(decoded);
+        Q_EMIT StatusPolled(decoded);
         ReportFreshStatus(decoded);
-        if (refreshed == RefreshOutcome::EndedOnKnownAlarm)
+        if (decoded.AlarmCode != LinkPacket::NoAlarm && IsKnownAlarm(decoded.AlarmCode))
             return; // a known alarm is shown
     }
 
     if (status.LinkState.load() == LinkFetchingTools)
-        duties_.toolList.ShowFetchProgress(status.RequestedTool.load(), status.ToolCount.load());
+        Q_EMIT ToolFetchProgress(status.RequestedTool.load(), status.ToolCount.load());
 
     if (status.LinkState.load() == LinkToolsFetched) {
         MoveState(status.LinkState, LinkToolsFetched, LinkPolling);
-        duties_.status.RedrawStateAndRing();
-        duties_.toolList.ShowFetchEnd();
+        Q_EMIT ToolFetchEnded();
     }
 }
 
@@ -216,15 +184,15 @@ void ConnectionController::ReportFreshStatus(const DecodedStatus& decoded) {
     if (decoded.StatusReplies == statusRepliesReported_)
         return; // nothing new since the last report, or nothing yet from this connection
     statusRepliesReported_ = decoded.StatusReplies;
-    notifications_->StatusReceived(decoded);
+    Q_EMIT StatusReceived(decoded);
 }
 
-void ConnectionController::Img_Get_Tools_DataClick() {
+void ConnectionController::FetchTools() {
     KORVA_Status_Structure& status = link_.LinkStatus;
     const std::int32_t state = status.LinkState.load();
     if (state == LinkFetchingTools || state == LinkSendingFile)
         return;
-    duties_.status.ShowToolFetchStart();
+    Q_EMIT ToolFetchStarted();
     SetTickInterval(UiTickToolFetchMs);
     // RequestedTool first, so that a reply arriving at once chains from tool 1.
     status.RequestedTool.store(1);
@@ -234,7 +202,7 @@ void ConnectionController::Img_Get_Tools_DataClick() {
     status.ToolResendClock.store(0);
 }
 
-void ConnectionController::Img_Button_Parts_ResetClick() {
+void ConnectionController::ResetJobCount() {
     std::atomic<std::int32_t>& state = link_.LinkStatus.LinkState;
     const std::int32_t now = state.load();
     if (now == LinkSendingFile || now == LinkFetchingTools)
@@ -242,21 +210,21 @@ void ConnectionController::Img_Button_Parts_ResetClick() {
     MoveState(state, now, LinkResettingJobCount);
 }
 
-void ConnectionController::Img_Button_DisconnectClick() {
+void ConnectionController::Disconnect() {
     // Nothing the stop brings about is news to the machinist.
-    notifications_->DisconnectStarted();
+    Q_EMIT Disconnecting();
     StopTransfer();
     StopReceiver();
     link_.Sender.CloseTxSocket();
-    tmr_Get_KORVA_Info.stop();
-    tmr_Connection_Timeout.stop();
+    tickTimer_.stop();
+    watchdogTimer_.stop();
 }
 
 void ConnectionController::Shutdown() {
     StopTransfer();
     StopReceiver();
-    tmr_Get_KORVA_Info.stop();
-    tmr_Connection_Timeout.stop();
+    tickTimer_.stop();
+    watchdogTimer_.stop();
 }
 
 void ConnectionController::StopTransfer() {
@@ -275,8 +243,8 @@ void ConnectionController::StopReceiver() {
 }
 
 void ConnectionController::SetTickInterval(int ms) {
-    if (tmr_Get_KORVA_Info.interval() != ms)
-        tmr_Get_KORVA_Info.setInterval(ms);
+    if (tickTimer_.interval() != ms)
+        tickTimer_.setInterval(ms);
 }
 
 void ConnectionController::SendIdentify() {

@@ -1,20 +1,16 @@
 #pragma once
 
-#include "link/ConnectionView.h"
 #include "link/LinkStatus.h"
-#include "link/NotificationDuty.h"
-#include "link/StatusDuty.h"
-#include "link/ToolListDuty.h"
-#include "link/TransferDisplayDuty.h"
 
 #include <QObject>
 #include <QString>
-#include <QTimer>
 
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
+
+class QTimer;
 
 namespace korva {
 
@@ -33,77 +29,60 @@ inline constexpr int UiTickToolFetchMs = 10;
 inline constexpr int ConnectionTimeoutTickMs = 100;
 inline constexpr int ToolResendAfterMs = 500;
 
-// The parts the tick talks to, each through the duty it owns: the main window's views, the status
-// panel, the tool list and the transfer display.
-struct TickDuties {
-    ConnectionView& view;
-    StatusDuty& status;
-    ToolListDuty& toolList;
-    TransferDisplayDuty& transfer;
-};
-
 // Drives the controller link from the UI thread: starts a connection (receiver thread, TxSocket),
-// runs the link state machine in the UiTick, watches the connection, and stops the link again.
-// The main window owns one and forwards its timer ticks and clicks. What is shown is asked of the
-// part that owns it (TickDuties), with the data it needs as arguments.
+// runs the link state machine one Tick() at a time, watches the connection, and stops the link again.
+// What happens on the link it reports as signals named for the event, emitted on the UI thread in the
+// order of the tick; the parts that show the link or notify the machinist connect to them. Nothing
+// here knows what is shown.
+//
+// The owner gives it two timers and connects their ticks: the tick timer to Tick() and the watchdog
+// timer to WatchdogTick(). The controller sets their intervals and starts and stops them: the tick
+// timer runs at 200 ms while polling, 100 ms while a file is sent and 10 ms during a tool fetch; the
+// watchdog timer at 100 ms. Tests drive both by hand.
 class ConnectionController : public QObject {
     Q_OBJECT
 public:
-    // Timers: the two timers tick the handlers. Manual: the timers are started, stopped and given
-    // their intervals as usual, but their ticks do not call the handlers; tests call
-    // tmr_Get_KORVA_InfoTimer / tmr_Connection_TimeoutTimer themselves.
-    enum class TickDrive { Timers, Manual };
-
-    ConnectionController(LinkShared& link, TickDuties duties, TickDrive drive = TickDrive::Timers,
-                         QObject* parent = nullptr);
-    ~ConnectionController() override; // runs Shutdown()
+    ConnectionController(LinkShared& link, QTimer& tickTimer, QTimer& watchdogTimer, QObject* parent = nullptr);
+    ~ConnectionController() override; // stops both timers and the receiver thread
 
     ConnectionController(const ConnectionController&) = delete;
     ConnectionController& operator=(const ConnectionController&) = delete;
 
-    // The UiTick timer (200 ms at creation, disabled) and the watchdog timer (100 ms, disabled).
-    QTimer tmr_Get_KORVA_Info;
-    QTimer tmr_Connection_Timeout;
-
     // Sets ControllerAddress, starts a new receiver thread (a running one is stopped first) and
-    // shows the connecting view.
+    // starts connecting.
     void StartConnection(bool useOwnNetwork, std::array<std::uint8_t, 4> controllerIp, QString machineName);
 
-    // Enters the connecting state; does nothing at all while a file is being sent, and then returns
-    // false.
-    bool ShowConnectingView();
+    // Enters LinkConnecting: Connecting, the tick at the polling pace, the watchdog off, a new
+    // TxSocket. Does nothing at all while a file is being sent, and then returns false.
+    bool ConnectAgain();
 
-    // Shows the connected main window and arms the watchdog.
-    void ShowConnectedView();
+    // One tick of the link's main loop, in this order: the tool-name resend of a fetch, the end of a
+    // successful transfer, the outcome of a failed one, then either the progress of a running
+    // transfer or the requests and reports of the link's state.
+    void Tick();
 
-    // One tick of the link's main loop; the handler of tmr_Get_KORVA_Info.
-    void UiTick();
-    void tmr_Get_KORVA_InfoTimer() { UiTick(); }
-
-    // The watchdog tick: the link counts as lost on the 101st tick after the last valid datagram.
-    void tmr_Connection_TimeoutTimer();
+    // The watchdog: the link counts as lost on the 101st tick after the last valid datagram.
+    void WatchdogTick();
 
     // Starts a tool fetch (ignored while a fetch or a file transfer runs).
-    void Img_Get_Tools_DataClick();
+    void FetchTools();
 
     // Asks for a job-counter reset (ignored while a fetch or a file transfer runs).
-    void Img_Button_Parts_ResetClick();
+    void ResetJobCount();
 
-    // The protocol part of Disconnect: stops the transfer thread and the receiver thread (joining
-    // both), closes TxSocket and disables both timers. LinkState is left as it is. The window then
-    // saves the settings and switches to the connect window.
-    void Img_Button_DisconnectClick();
+    // Ends the connection: Disconnecting, then stops the transfer thread and the receiver thread
+    // (joining both), closes TxSocket and stops both timers. LinkState is left as it is.
+    void Disconnect();
 
-    // For the main window's destruction: stops the transfer thread and the receiver thread and
-    // joins them. Safe to call more than once.
+    // For the program's end: stops the transfer thread and the receiver thread and joins them, and
+    // stops both timers. Reports nothing. Safe to call more than once.
     void Shutdown();
 
     // How to stop a running transfer thread and wait until it has ended (set by the transfer side).
     void SetTransferStopper(std::function<void()> stopAndJoinTransfer);
 
-    // Who hears of the link's events for the machinist's notifications (null: nobody). Set it before
-    // the first StartConnection.
-    void SetNotifications(NotificationDuty* notifications);
+    // A transfer of this file starts: its outcome (TransferSent, TransferFailed) names it.
+    void TransferStarting(const QString& fileName);
 
     LinkShared& Link() { return link_; }
     QString ControllerAddress() const;
@@ -112,9 +91,55 @@ public:
     // The receiver thread of the current connection, or null.
     UDP_Server_Thread_Class* Receiver() const { return receiver_.get(); }
 
+Q_SIGNALS:
+    // The user's Connect or the connection at start-up, with the settings' machine name (empty when
+    // none is set). The next status is the state found there.
+    void ConnectionStarted(const QString& machineName);
+
+    // The link (again) looks for the controller at this address; the caption is the machine name or
+    // "KORVA". Also after a lost link, before ConnectionLost.
+    void Connecting(const QString& controllerAddress, const QString& machineNameCaption);
+
+    // The watchdog found the controller silent and the link connects again (not the ticks on which it
+    // does nothing because a file is being sent).
+    void ConnectionLost();
+
+    // The controller has identified itself (also after a lost link came back): its identity and the
+    // number of its tools. The link now sets the clock and the watchdog runs.
+    void Identified(const DecodedStatus& identity, int toolCount);
+
+    // Every polling tick, after its Status requests: the decoded status as it stands.
+    void StatusPolled(const DecodedStatus& status);
+
+    // The polling tick's status, only once a status reply of this connection has been decoded (before
+    // that the decoded record still holds the previous connection's values) and only when another one
+    // has arrived since the last report. Right after StatusPolled.
+    void StatusReceived(const DecodedStatus& status);
+
+    // A tool fetch has started; every fetch tick reports its progress: the tool last asked for and the
+    // controller's tool count (0 when no identity has been seen).
+    void ToolFetchStarted();
+    void ToolFetchProgress(int requestedTool, int toolCount);
+
+    // The last tool name has arrived; the link polls again from the next tick.
+    void ToolFetchEnded();
+
+    // Every tick while a file is sent (the tick sends nothing then).
+    void TransferRunning();
+
+    // A transfer has succeeded; the link polls again in the same tick.
+    void TransferSent(const QString& fileName);
+
+    // A transfer has failed with this TransferResult code (1 to 5), once.
+    void TransferFailed(int transferResult, const QString& fileName);
+
+    // The user's Disconnect, before the worker threads are stopped.
+    void Disconnecting();
+
 private:
     void StopReceiver();
     void StopTransfer();
+    void ArmWatchdog();
     void SetTickInterval(int ms);
     void SendIdentify();
     void SendSetClock();
@@ -125,12 +150,13 @@ private:
     void ReportFreshStatus(const DecodedStatus& decoded);
 
     LinkShared& link_;
-    TickDuties duties_;
+    QTimer& tickTimer_;
+    QTimer& watchdogTimer_;
     QString machineName_;
+    QString transferFileName_; // of the transfer last started
     std::unique_ptr<UDP_Server_Thread_Class> receiver_;
     std::function<void()> stopTransfer_;
-    NotificationDuty* notifications_;
-    // DecodedStatus::StatusReplies of the status last reported to notifications_, or as it stood when
+    // DecodedStatus::StatusReplies of the status last reported by StatusReceived, or as it stood when
     // the connection started.
     std::uint32_t statusRepliesReported_ = 0;
 };

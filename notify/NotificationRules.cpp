@@ -1,7 +1,9 @@
 #include "notify/NotificationRules.h"
 
+#include "link/ConnectionController.h"
 #include "link/LinkPacket.h"
 #include "notify/NotificationTexts.h"
+#include "transfer/TransferTexts.h"
 
 namespace korva {
 namespace {
@@ -15,8 +17,21 @@ bool WithinHold(const std::optional<std::int64_t>& clearedAtMs, std::int64_t now
 
 } // namespace
 
-NotificationRules::NotificationRules(Notifier& notifier, const MonotonicClock& clock)
-    : notifier_(notifier), clock_(clock), title_(NotificationTitle(QString())) {}
+NotificationRules::NotificationRules(Notifier& notifier, const MonotonicClock& clock, QObject* parent)
+    : QObject(parent), notifier_(notifier), clock_(clock), title_(NotificationTitle(QString())) {}
+
+void NotificationRules::Follow(const ConnectionController& controller) {
+    using C = ConnectionController;
+    connect(&controller, &C::ConnectionStarted, this, &NotificationRules::ConnectionStarted);
+    connect(&controller, &C::Identified, this, [this] { ConnectedViewShown(); });
+    connect(&controller, &C::ConnectionLost, this, &NotificationRules::ConnectionLost);
+    connect(&controller, &C::Disconnecting, this, &NotificationRules::DisconnectStarted);
+    connect(&controller, &C::StatusReceived, this, &NotificationRules::StatusReceived);
+    connect(&controller, &C::TransferSent, this, &NotificationRules::TransferSucceeded);
+    connect(&controller, &C::TransferFailed, this, [this](int transferResult, const QString& fileName) {
+        TransferFailed(TransferOutcomeMessage(transferResult, fileName));
+    });
+}
 
 void NotificationRules::ConnectionStarted(const QString& machineName) {
     title_ = NotificationTitle(machineName);

@@ -4,11 +4,15 @@
 #include "link/MonotonicClock.h"
 #include "notify/Notifier.h"
 
+#include <QObject>
+
 #include <QString>
 #include <cstdint>
 #include <optional>
 
 namespace korva {
+
+class ConnectionController;
 
 // Decides when the machinist gets a desktop notification, once per event:
 //
@@ -26,13 +30,21 @@ namespace korva {
 // Disconnect click until the next connection nothing is notified. An alarm or a tool-change request
 // that blinks (clears and comes back within RepeatHoldMs) is one event.
 //
-// Widget-free; every call comes on the UI thread.
-class NotificationRules {
+// Follow() connects the rules to what a connection controller reports. Widget-free; every call comes
+// on the UI thread.
+class NotificationRules : public QObject {
+    Q_OBJECT
 public:
     // A cleared alarm or tool-change request that comes back within this time is the same one.
     static constexpr std::int64_t RepeatHoldMs = 5000;
 
-    explicit NotificationRules(Notifier& notifier, const MonotonicClock& clock = SteadyClock());
+    explicit NotificationRules(Notifier& notifier, const MonotonicClock& clock = SteadyClock(),
+                               QObject* parent = nullptr);
+
+    // Hears the controller's events from now on: ConnectionStarted, Identified (the connected view),
+    // ConnectionLost, Disconnecting, StatusReceived, TransferSent and TransferFailed, whose message is
+    // the one the message window shows for the code and the file.
+    void Follow(const ConnectionController& controller);
 
     // The user's Connect or the connection at start-up (StartConnection). The machine name titles the
     // notifications from now on; the next status is the state found and raises nothing.
@@ -56,7 +68,7 @@ public:
     // connection's first status reply) would make them the state found at connect.
     void StatusReceived(const DecodedStatus& status);
 
-    // A transfer has succeeded (LinkState 8): "File sent: " and the file's name.
+    // A transfer has succeeded: "File sent: " and the file's name.
     void TransferSucceeded(const QString& fileName);
 
     // A transfer has failed with this outcome message (shown on one line; an empty one raises nothing).

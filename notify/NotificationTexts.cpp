@@ -46,21 +46,4 @@ QString FileNotSentBody(const QString& outcomeMessage) {
     return OneLine(outcomeMessage);
 }
 
-QString TransferFailureMessage(int transferResult) {
-    switch (transferResult) {
-    case TransferNoResponse:
-        return QStringLiteral("ERROR: No response from KORVA");
-    case TransferNoUsbDrive:
-        return QStringLiteral("No USB Flash drive connected\nto KORVA");
-    case TransferStartFailed:
-        return QStringLiteral("An error occurred while\ntransferring file");
-    case TransferCanceledOnController:
-        return QStringLiteral("File transfer canceled by\nuser on KORVA");
-    case TransferWriteFailed:
-        return QStringLiteral("Unable to write file to USB");
-    default:
-        return {};
-    }
-}
-
 } // namespace korva

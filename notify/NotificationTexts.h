@@ -36,8 +36,4 @@ QString FileSentBody(const QString& fileName);
 // The transfer's outcome message on one line.
 QString FileNotSentBody(const QString& outcomeMessage);
 
-// The message the message window shows for a failed transfer's TransferResult code 1 to 5, the
-// outcomes the controller reports ("No USB Flash drive connected\nto KORVA"); empty for other codes.
-QString TransferFailureMessage(int transferResult);
-
 } // namespace korva

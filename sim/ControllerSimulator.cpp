@@ -594,13 +594,6 @@ void ControllerSimulator::SetIdentity(std::int32_t serial, float coreVersion, QB
     Emit(QStringLiteral("identity: %1").arg(IdentityText(identity)));
 }
 
-void ControllerSimulator::SetToolName(int toolNumber, QByteArray name) {
-    if (toolNumber < 1 || toolNumber > MaxToolNumber)
-        return;
-    std::lock_guard lock(mutex_);
-    toolNames_[toolNumber] = std::move(name);
-}
-
 int ControllerSimulator::RequestCount(LinkCommand command) const {
     return requestCounts_[static_cast<std::uint8_t>(command)].load();
 }

@@ -65,7 +65,6 @@ public:
     void SetControllerFileName(QByteArray name);
     void SetSilent(bool silent); // stop answering (to test the program's watchdog)
     void SetIdentity(std::int32_t serial, float coreVersion, QByteArray softwareName);
-    void SetToolName(int toolNumber, QByteArray name); // 1 to 118
 
     // Late replies on demand: from now on the replies to `command` (for ToolName only those for
     // `toolNumber`, when it is not 0) are kept back instead of sent. ReleaseHeldReplies sends every

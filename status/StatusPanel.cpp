@@ -49,7 +49,7 @@ void StatusPanel::ShowToolFetchStart() {
     view_.SetSendAndDropVisible(false);
 }
 
-RefreshOutcome StatusPanel::RefreshStatus(const DecodedStatus& decoded) {
+void StatusPanel::RefreshStatus(const DecodedStatus& decoded) {
     if (decoded.JobProgress != shown_.ShownJobProgress) {
         shown_.ShownJobProgress = decoded.JobProgress;
         view_.ShowProgressRing(decoded.JobProgress);
@@ -73,7 +73,7 @@ RefreshOutcome StatusPanel::RefreshStatus(const DecodedStatus& decoded) {
         view_.SetBlinkEnabled(true);
         if (const std::optional<QString> text = AlarmText(decoded.AlarmCode)) {
             view_.SetStatusText(*text);
-            return RefreshOutcome::EndedOnKnownAlarm;
+            return;
         }
         // An alarm without a text keeps the caption, now in the alarm look.
     } else {
@@ -81,7 +81,6 @@ RefreshOutcome StatusPanel::RefreshStatus(const DecodedStatus& decoded) {
     }
 
     drawToolChange(decoded);
-    return RefreshOutcome::Completed;
 }
 
 void StatusPanel::drawMachineState(const DecodedStatus& decoded) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "link/StatusDuty.h"
+#include "link/LinkStatus.h"
 #include "status/StatusView.h"
 #include "transfer/CurrentFile.h"
 
@@ -26,21 +26,32 @@ struct ShownStatus {
 // status line, job counter, job time and job progress. Runs on the UI thread only. It remembers what
 // it drew (ShownStatus) and redraws a value only when it differs from the one last drawn. It also
 // owns the status line's connecting and tool-fetch looks.
-class StatusPanel : public StatusDuty {
+class StatusPanel {
 public:
     StatusPanel(StatusView& view, NC_File_To_Send_Structure& currentFile);
 
-    // Writes the identity block.
-    void ShowIdentity(const DecodedStatus& decoded) override;
+    // Writes the identity block (the controller has identified itself).
+    void ShowIdentity(const DecodedStatus& decoded);
 
-    // One status refresh: job progress, job count, job time, alarm, machine state, tool change. Each
-    // field of the snapshot is used once, for the comparison, the remembered value and the display.
-    RefreshOutcome RefreshStatus(const DecodedStatus& decoded) override;
+    // One status refresh (every polling tick): job progress, job count, job time, alarm, machine
+    // state, tool change. Each field of the snapshot is used once, for the comparison, the remembered
+    // value and the display. A known alarm (IsKnownAlarm) ends the refresh after its text.
+    void RefreshStatus(const DecodedStatus& decoded);
 
-    void RedrawAfterConnecting() override;
-    void RedrawStateAndRing() override;
-    void ShowConnecting() override;
-    void ShowToolFetchStart() override;
+    // While connecting: the machine state, the job progress and the job count are drawn again at the
+    // first refresh once connected.
+    void RedrawAfterConnecting();
+
+    // After a tool fetch or a file transfer used the status line and the ring: the machine state and
+    // the job progress are drawn again at the next refresh.
+    void RedrawStateAndRing();
+
+    // The connecting view's status line: "Connecting...", blinking.
+    void ShowConnecting();
+
+    // The start of a tool fetch: file drops refused, "Getting Tools\nData" on the status line (the
+    // blink is left as it is), the send and drop pictures hidden.
+    void ShowToolFetchStart();
 
     const ShownStatus& Shown() const { return shown_; }
 

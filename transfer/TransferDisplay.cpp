@@ -44,7 +44,6 @@ void TransferDisplay::ShowSuccess() {
     if (!tmr_File_Sent_Time.isActive())
         tmr_File_Sent_Time.start();
     view_.SetSentTimeVisible(true);
-    Q_EMIT TransferSucceeded(fileName_);
 }
 
 void TransferDisplay::ShowFailure(int transferResult) {
@@ -53,7 +52,6 @@ void TransferDisplay::ShowFailure(int transferResult) {
         return;
     view_.ShowMessage(message);
     view_.SetSentTimeVisible(false);
-    Q_EMIT TransferFailed(transferResult, message, fileName_);
 }
 
 void TransferDisplay::NewFileAccepted() {

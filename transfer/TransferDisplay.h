@@ -2,7 +2,6 @@
 
 #include "link/LinkStatus.h"
 #include "link/MonotonicClock.h"
-#include "link/TransferDisplayDuty.h"
 #include "transfer/TransferProgress.h"
 #include "transfer/TransferView.h"
 
@@ -16,15 +15,16 @@ namespace korva {
 inline constexpr int FileSentTimerMs = 1000;
 
 // What the main window shows of a transfer, decided without widgets and drawn through a
-// TransferView: the ring and the estimate while a file is sent (the state-7 branch of the UiTick),
-// the start of the "File sent" line after a success (the state-8 branch), the message of a failure
-// (the outcome branch), and the "File sent" line once a second afterwards (tmr_File_Sent_Time,
-// which this object owns). Everything here runs on the UI thread.
+// TransferView: the ring and the estimate while a file is sent (every tick in LinkSendingFile), the
+// start of the "File sent" line after a success, the message of a failure, and the "File sent" line
+// once a second afterwards (tmr_File_Sent_Time, which this object owns). Everything here runs on the
+// UI thread.
 //
-// The connection controller calls the three tick branches through TransferDisplayDuty; the intake
-// calls ShowTransferStarting (send click) and NewFileAccepted (an accepted drop); the engine's posted
-// line texts arrive through ShowEngineText.
-class TransferDisplay : public QObject, public TransferDisplayDuty {
+// The transfer panel connects the connection controller's TransferRunning, TransferSent and
+// TransferFailed to ShowProgress, ShowSuccess and ShowFailure; the intake calls ShowTransferStarting
+// (send click) and NewFileAccepted (an accepted drop); the engine's posted line texts arrive through
+// ShowEngineText.
+class TransferDisplay : public QObject {
     Q_OBJECT
 public:
     // Timers: tmr_File_Sent_Time calls its handler. Manual: the timer is started and stopped as
@@ -37,7 +37,7 @@ public:
 
     QTimer tmr_File_Sent_Time; // 1000 ms, stopped at start
 
-    // The TransferProgress.Percent last drawn by the state-7 branch.
+    // The TransferProgress.Percent last drawn while the file was sent.
     std::int32_t ShownPercent() const { return shownPercent_; }
 
     // The name of the file of the transfer last started (empty before the first).
@@ -47,18 +47,18 @@ public:
     // remembers the file's name for the outcome of this transfer.
     void ShowTransferStarting(const QString& fileName);
 
-    // State-7 branch: the ring only when the percentage changed, then the estimate text.
-    void ShowProgress() override;
+    // A tick while the file is sent: the ring only when the percentage changed, then the estimate
+    // text.
+    void ShowProgress();
 
-    // State-8 branch, steps 1 and 2: starts tmr_File_Sent_Time (a running timer goes on without
-    // restarting its interval) and shows the line; then TransferSucceeded. The caller moves LinkState
-    // from 8 to 5.
-    void ShowSuccess() override;
+    // A transfer has succeeded: starts tmr_File_Sent_Time (a running timer goes on without
+    // restarting its interval) and shows the line.
+    void ShowSuccess();
 
-    // Outcome branch for one TransferResult code (the caller has taken and cleared it): the message
-    // window with the code's message, naming the file of the transfer, and the line hidden; then
-    // TransferFailed. Codes without a message (0, unknown) show nothing.
-    void ShowFailure(int transferResult) override;
+    // A transfer has failed with this TransferResult code: the message window with the code's
+    // message, naming the file of the transfer, and the line hidden. Codes without a message (0,
+    // unknown) show nothing.
+    void ShowFailure(int transferResult);
 
     // A new file accepted by a drop: the "File sent" line disappears and its timer stops.
     void NewFileAccepted();
@@ -68,12 +68,6 @@ public:
 
     // The handler of tmr_File_Sent_Time.
     void tmr_File_Sent_TimeTimer();
-
-Q_SIGNALS:
-    // A transfer has succeeded (its only sign on the window is the "File sent" line).
-    void TransferSucceeded(const QString& fileName);
-    // A transfer has failed; `message` is the text just shown in the message window.
-    void TransferFailed(int transferResult, const QString& message, const QString& fileName);
 
 private:
     LinkShared& link_;

@@ -4,9 +4,9 @@
 
 namespace korva {
 
-TransferRunner::TransferRunner(LinkShared& link, TransferShared& shared, StatusDuty& status,
-                               const MonotonicClock& clock, QObject* parent)
-    : QObject(parent), link_(link), shared_(shared), status_(status), clock_(clock) {}
+TransferRunner::TransferRunner(LinkShared& link, TransferShared& shared, const MonotonicClock& clock,
+                               QObject* parent)
+    : QObject(parent), link_(link), shared_(shared), clock_(clock) {}
 
 TransferRunner::~TransferRunner() {
     // Joined, but nothing is delivered any more: whoever listens may be going away too.
@@ -20,17 +20,19 @@ bool TransferRunner::Start(TransferJob job) {
     // An engine that has ended is joined (at once) and released before the next one starts.
     ReleaseEndedEngine();
     if (engine_)
-        StopAndWait(); // cannot run any more outside state 7; joined to be sure
+        StopAndWait(); // cannot run any more outside LinkSendingFile; joined to be sure
 
     shared_.TransferProgress.Percent.store(0);
     shared_.TransferProgress.SentBytes.store(0);
     state.store(LinkSendingFile);
 
+    const QString fileName = QString::fromUtf8(job.fileName);
     TransferEngineCallbacks callbacks;
     callbacks.showFileLine = [this](const QString& text) { Post(text, false); };
     callbacks.redrawStatus = [this] { Post(std::nullopt, true); };
     engine_ = std::make_unique<Send_NC_File_Thread_Class>(link_, shared_, std::move(job),
                                                           std::move(callbacks), clock_);
+    Q_EMIT Started(fileName);
     engine_->start();
     return true;
 }
@@ -88,10 +90,8 @@ void TransferRunner::DeliverPending() {
     }
     for (const QString& text : texts)
         Q_EMIT FileLineText(text);
-    if (redraw) {
-        status_.RedrawStateAndRing();
+    if (redraw)
         Q_EMIT StatusRedrawRequested();
-    }
     ReleaseEndedEngine();
 }
 

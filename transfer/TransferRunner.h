@@ -2,7 +2,6 @@
 
 #include "link/LinkStatus.h"
 #include "link/MonotonicClock.h"
-#include "link/StatusDuty.h"
 #include "transfer/TransferEngine.h"
 #include "transfer/TransferProgress.h"
 
@@ -19,22 +18,22 @@ namespace korva {
 // disconnect and at the program's end, and releases an engine once it has ended. What the engine
 // hands to the UI thread (the file-size line, the status panel redraw) arrives here through a
 // mailbox and is delivered on this object's thread, so the engine never waits for the UI thread and
-// never touches its data: the line texts as signals, the redraw as a call of the status panel's
-// RedrawStateAndRing (the panel's remembered values belong to the UI thread).
+// never touches its data: the line texts and the end of a transfer as signals.
 class TransferRunner : public QObject {
     Q_OBJECT
 public:
-    TransferRunner(LinkShared& link, TransferShared& shared, StatusDuty& status,
-                   const MonotonicClock& clock = SteadyClock(), QObject* parent = nullptr);
+    TransferRunner(LinkShared& link, TransferShared& shared, const MonotonicClock& clock = SteadyClock(),
+                   QObject* parent = nullptr);
     ~TransferRunner() override; // stops and joins a running engine; delivers nothing more
 
     TransferRunner(const TransferRunner&) = delete;
     TransferRunner& operator=(const TransferRunner&) = delete;
 
-    // The last step of the send click. Ignored (false) while LinkState is 7. Otherwise sets
-    // TransferProgress.Percent and SentBytes to 0, sets LinkState to 7 and starts one engine on its
-    // own thread; LinkState is 7 when this returns, so a second click or a drop that comes before
-    // the engine has begun is ignored like any other during a transfer.
+    // The last step of the send click. Ignored (false) while a file is sent (LinkSendingFile).
+    // Otherwise sets TransferProgress.Percent and SentBytes to 0, sets LinkSendingFile, says Started
+    // and starts one engine on its own thread; LinkState is LinkSendingFile when this returns, so a
+    // second click or a drop that comes before the engine has begun is ignored like any other during
+    // a transfer.
     bool Start(TransferJob job);
 
     // Disconnect and the main window's destruction: asks a running engine to stop and waits until it
@@ -52,9 +51,11 @@ public:
 Q_SIGNALS:
     // Text for lbl_NC_File_Sent_Time from the engine ("File size: N KB", then the empty text).
     void FileLineText(const QString& text);
-    // The engine has ended and the status panel has just been asked, on the UI thread, to redraw its
-    // status texts and its ring at its next tick (StatusDuty::RedrawStateAndRing).
+    // The engine has ended: the status panel, whose status line and ring the transfer used, draws
+    // them again at its next refresh. Delivered on this object's thread.
     void StatusRedrawRequested();
+    // Start has started an engine for this file (the name on the controller).
+    void Started(const QString& fileName);
 
 private:
     void Post(std::optional<QString> text, bool redraw);
@@ -63,7 +64,6 @@ private:
 
     LinkShared& link_;
     TransferShared& shared_;
-    StatusDuty& status_;
     const MonotonicClock& clock_;
     std::unique_ptr<Send_NC_File_Thread_Class> engine_;
 

@@ -15,7 +15,6 @@ public:
     // Only a clickable label takes mouse presses; an unclickable one lets them through to what
     // lies below it (the default is clickable).
     void SetClickable(bool clickable);
-    bool IsClickable() const { return clickable_; }
 
 Q_SIGNALS:
     void Clicked();

@@ -43,7 +43,6 @@ public:
     const QList<QPixmap>& ImageList() const { return pictures_; }
 
     void SetPictureTable(const ButtonPictures& table) { table_ = table; }
-    const ButtonPictures& PictureTable() const { return table_; }
 
     // Draws picture N of the image list; an index outside the list leaves the picture unchanged.
     void ShowPicture(int index);

@@ -21,14 +21,14 @@
 #include "look/Colours.h"
 #include "look/TextSizes.h"
 #include "look/Texts.h"
-#include "notify/LinkNotifications.h"
-#include "notify/NotificationTexts.h"
+#include "notify/NotificationRules.h"
 #include "notify/Notifier.h"
 #include "status/StatusPanel.h"
 #include "status/ui/StatusPanelView.h"
 #include "tools/ui/QrCodeExport.h"
 #include "tools/ui/ToolsPanel.h"
-#include "transfer/TransferTexts.h"
+#include "transfer/TransferDisplay.h"
+#include "transfer/TransferRunner.h"
 #include "transfer/ui/TransferPanel.h"
 
 #include <QCloseEvent>
@@ -71,9 +71,9 @@ TfrmMain::TfrmMain(SettingsStore& settings, TfrmConnect& connectWindow, QWidget*
 
     CreateControls();
     CreateDutyOwners();
-    controller_ = std::make_unique<ConnectionController>(*link_,
-                                                         TickDuties{*this, *statusPanel_, *Tools, Transfer->Duty()});
+    controller_ = std::make_unique<ConnectionController>(*link_, *tmr_Get_KORVA_Info, *tmr_Connection_Timeout);
     controller_->SetTransferStopper([transfer = Transfer] { transfer->StopAndWait(); });
+    FollowTheLink();
     CreateNotifications(notifier);
     ConnectHandlers();
     CreationStep();
@@ -170,6 +170,10 @@ void TfrmMain::CreateControls() {
     tmr_Messgae_Blink = new QTimer(this);
     tmr_Messgae_Blink->setObjectName(QStringLiteral("tmr_Messgae_Blink"));
     tmr_Messgae_Blink->setInterval(BlinkMs);
+    tmr_Get_KORVA_Info = new QTimer(this);
+    tmr_Get_KORVA_Info->setObjectName(QStringLiteral("tmr_Get_KORVA_Info"));
+    tmr_Connection_Timeout = new QTimer(this);
+    tmr_Connection_Timeout->setObjectName(QStringLiteral("tmr_Connection_Timeout"));
 }
 
 void TfrmMain::CreateDutyOwners() {
@@ -177,8 +181,39 @@ void TfrmMain::CreateDutyOwners() {
                                   Img_Send_File_Connect, Img_Drop_NC_File, Ring, FileNameLine, SentTime});
     statusPanel_ = std::make_unique<StatusPanel>(*Status, CurrentFile);
     Transfer = new TransferPanel({this, lbl_Machine_Status, tmr_Messgae_Blink, Ring, FileNameLine, SentTime},
-                                 *link_, CurrentFile, settings_, *statusPanel_);
+                                 *link_, CurrentFile, settings_);
     tmr_File_Sent_Time = Transfer->tmr_File_Sent_Time;
+}
+
+void TfrmMain::FollowTheLink() {
+    using C = ConnectionController;
+    StatusPanel* status = statusPanel_.get();
+    TransferDisplay* display = &Transfer->Display();
+    connect(controller_.get(), &C::Connecting, this, &TfrmMain::ShowConnectingView);
+    connect(controller_.get(), &C::Connecting, this, [status] {
+        status->ShowConnecting();
+        status->RedrawAfterConnecting();
+    });
+    connect(controller_.get(), &C::Identified, this, [this, status](const DecodedStatus& identity, int toolCount) {
+        status->ShowIdentity(identity);
+        Tools->SetToolCount(toolCount);
+        ShowConnectedView();
+    });
+    connect(controller_.get(), &C::StatusPolled, this, [status](const DecodedStatus& decoded) {
+        status->RefreshStatus(decoded);
+    });
+    connect(controller_.get(), &C::ToolFetchStarted, this, [status] { status->ShowToolFetchStart(); });
+    connect(controller_.get(), &C::ToolFetchProgress, Tools, &ToolsPanel::ShowFetchProgress);
+    connect(controller_.get(), &C::ToolFetchEnded, this, [this, status] {
+        status->RedrawStateAndRing();
+        Tools->ShowFetchEnd();
+    });
+    connect(controller_.get(), &C::TransferRunning, display, &TransferDisplay::ShowProgress);
+    connect(controller_.get(), &C::TransferSent, display, [display] { display->ShowSuccess(); });
+    connect(controller_.get(), &C::TransferFailed, display, [display](int code) { display->ShowFailure(code); });
+    connect(&Transfer->Runner(), &TransferRunner::Started, controller_.get(), &C::TransferStarting);
+    connect(&Transfer->Runner(), &TransferRunner::StatusRedrawRequested, this,
+            [status] { status->RedrawStateAndRing(); });
 }
 
 void TfrmMain::CreateNotifications(Notifier* notifier) {
@@ -186,13 +221,8 @@ void TfrmMain::CreateNotifications(Notifier* notifier) {
         silentNotifier_ = std::make_unique<SilentNotifier>();
         notifier = silentNotifier_.get();
     }
-    // Drops are refused while a file is sent, so the chosen file is the one the transfer sent.
-    LinkNotifications::TransferTexts texts{
-        [this] { return CurrentFile.Name; },
-        [this](int transferResult) { return TransferOutcomeMessage(transferResult, CurrentFile.Name); },
-    };
-    notifications_ = std::make_unique<LinkNotifications>(*notifier, std::move(texts));
-    controller_->SetNotifications(notifications_.get());
+    notifications_ = std::make_unique<NotificationRules>(*notifier);
+    notifications_->Follow(*controller_);
 }
 
 void TfrmMain::ConnectHandlers() {
@@ -204,6 +234,8 @@ void TfrmMain::ConnectHandlers() {
     connect(Img_Button_Tools, &ImageButton::Clicked, this, &TfrmMain::Img_Button_ToolsClick);
     connect(Img_QR_Code_ICON, &ImageButton::Clicked, this, &TfrmMain::Img_QR_Code_ICONClick);
     connect(tmr_Messgae_Blink, &QTimer::timeout, this, &TfrmMain::tmr_Messgae_BlinkTimer);
+    connect(tmr_Get_KORVA_Info, &QTimer::timeout, this, &TfrmMain::tmr_Get_KORVA_InfoTimer);
+    connect(tmr_Connection_Timeout, &QTimer::timeout, this, &TfrmMain::tmr_Connection_TimeoutTimer);
     connect(Img_Send_File_Connect, &ImageButton::Clicked, Transfer, &TransferPanel::Img_Send_File_ConnectClick);
     connect(Edit_KORVA_Folder, &QLineEdit::textEdited, Transfer, &TransferPanel::Edit_KORVA_FolderChange);
     connect(Img_Settings_ICON, &ImageButton::Clicked, Transfer, &TransferPanel::Img_Settings_ICONClick);
@@ -340,7 +372,7 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
 // ---- Clicks
 
 void TfrmMain::Img_Button_DisconnectClick() {
-    controller_->Img_Button_DisconnectClick();
+    controller_->Disconnect();
     const bool saved = Guarded([this] {
         SettingsRecord& record = settings_.Record();
         record.AutoConnect.Set(false);
@@ -357,11 +389,11 @@ void TfrmMain::Img_Button_DisconnectClick() {
 }
 
 void TfrmMain::Img_Button_Parts_ResetClick() {
-    controller_->Img_Button_Parts_ResetClick();
+    controller_->ResetJobCount();
 }
 
 void TfrmMain::Img_Get_Tools_DataClick() {
-    controller_->Img_Get_Tools_DataClick();
+    controller_->FetchTools();
 }
 
 void TfrmMain::Img_Button_ToolsClick() {
@@ -391,6 +423,14 @@ void TfrmMain::FormMouseWheel(QWheelEvent* event) {
     const QPoint at(static_cast<int>(std::floor(event->position().x())),
                     static_cast<int>(std::floor(event->position().y())));
     event->setAccepted(Tools->FormMouseWheel(at, event->angleDelta().y()));
+}
+
+void TfrmMain::tmr_Get_KORVA_InfoTimer() {
+    controller_->Tick();
+}
+
+void TfrmMain::tmr_Connection_TimeoutTimer() {
+    controller_->WatchdogTick();
 }
 
 void TfrmMain::tmr_Messgae_BlinkTimer() {

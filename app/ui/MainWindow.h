@@ -1,6 +1,6 @@
 #pragma once
 
-#include "link/ConnectionView.h"
+#include "link/LinkStatus.h"
 #include "transfer/CurrentFile.h"
 
 #include <QList>
@@ -21,8 +21,8 @@ class ConnectionController;
 class FileLine;
 class ImageButton;
 class ImageView;
-class LinkNotifications;
 class LinkShared;
+class NotificationRules;
 class Notifier;
 class OptimalFillLabel;
 class ProgressRing;
@@ -45,12 +45,11 @@ class WindowChrome;
 // window from the settings and, when AutoConnect is set, starts connecting at once. It owns the
 // program's link state (LinkShared), the connection controller that runs the link from its timers,
 // and the chosen file (CurrentFile). The window holds the controls, lays them out, switches between
-// the connecting and connected views (ConnectionView) and forwards events; what the tick shows is the
-// business of the parts that own it: the status panel, the tool list (Tools) and the transfer
-// display. Closing it ends the program; its destruction stops the worker threads and, while connected
+// the connecting and connected views and forwards events; what the link reports is shown by the parts
+// that own it: the status panel, the tool list (Tools) and the transfer display. Closing it ends the program; its destruction stops the worker threads and, while connected
 // (AutoConnect), stores its position. What happens on the link is also told to the machinist as a
 // desktop notification through the Notifier it is given (none: nothing is shown).
-class TfrmMain : public QWidget, public ConnectionView {
+class TfrmMain : public QWidget {
     Q_OBJECT
 
 public:
@@ -69,8 +68,6 @@ public:
 
     LinkShared& Link() { return *link_; }
     ConnectionController& Controller() { return *controller_; }
-    // The status panel's logic (what it last drew, its looks).
-    StatusPanel& Panel() { return *statusPanel_; }
     NC_File_To_Send_Structure CurrentFile;
 
     // Controls, under the program's names (the tool rows are in Tools).
@@ -106,6 +103,8 @@ public:
     ToolsPanel* Tools;
     QTimer* tmr_Messgae_Blink;
     QTimer* tmr_File_Sent_Time;
+    QTimer* tmr_Get_KORVA_Info;     // the UiTick: the controller's Tick
+    QTimer* tmr_Connection_Timeout; // the controller's WatchdogTick
 
     // The owners of the tick's duties on the window side.
     StatusPanelView* Status;
@@ -132,6 +131,8 @@ public:
     void FormMouseWheel(QWheelEvent* event);
     void tmr_Messgae_BlinkTimer();
     void FormDropFiles(const QList<QUrl>& urls);
+    void tmr_Get_KORVA_InfoTimer();
+    void tmr_Connection_TimeoutTimer();
 
     // Whether a drop now would be looked at: drops are switched on and no file is being sent.
     bool FileDropsAllowed() const;
@@ -140,9 +141,13 @@ public:
     void ApplyToolsPanelLayout();
     void ApplyNarrowLayout();
 
-    // ---- ConnectionView
-    void ShowConnectingView(const QString& controllerAddress, const QString& machineNameCaption) override;
-    void ShowConnectedView() override;
+    // The "Connecting..." view: hides the connected view's controls, shows "Trying to connect to\nIP: "
+    // and the controller's address on the file line, lays the window out without the tools panel,
+    // shows the full progress ring and the machine name caption.
+    void ShowConnectingView(const QString& controllerAddress, const QString& machineNameCaption);
+    // The connected view: shows those controls and the file line again, empties the file line and
+    // lays the window out for the tools panel's saved state (ToolsPanelOpen).
+    void ShowConnectedView();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -157,6 +162,7 @@ private:
     void CreateControls();
     void CreateDutyOwners();
     void CreateNotifications(Notifier* notifier);
+    void FollowTheLink();
     void CreationStep();
     void ConnectHandlers();
     void ShowToolsButtonPictures();
@@ -172,7 +178,7 @@ private:
     std::unique_ptr<LinkShared> link_;
     std::unique_ptr<StatusPanel> statusPanel_;
     std::unique_ptr<Notifier> silentNotifier_; // when no notifier is given
-    std::unique_ptr<LinkNotifications> notifications_;
+    std::unique_ptr<NotificationRules> notifications_;
     std::unique_ptr<ConnectionController> controller_;
     bool minimisedByButton_ = false;
     bool destroyed_ = false;

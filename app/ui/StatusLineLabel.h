@@ -33,7 +33,6 @@ public:
         int raise = 0;       // drawn this many pixels above the box's middle, to keep clear of `below`
     };
     Drawing Drawn() const;
-    QString DrawnText() const { return Drawn().text; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -97,9 +97,4 @@ void WindowChrome::ShowNormalPair() {
     Img_Minimize_Window->ShowPicture(MinimiseNormal);
 }
 
-void WindowChrome::ShowHoverPair() {
-    Img_Close_Window->ShowPicture(CloseHover);
-    Img_Minimize_Window->ShowPicture(MinimiseHover);
-}
-
 } // namespace korva

@@ -54,7 +54,6 @@ public:
     void CentreTitle();
 
     void ShowNormalPair();
-    void ShowHoverPair();
 
 Q_SIGNALS:
     void CloseClicked();

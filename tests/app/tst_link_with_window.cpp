@@ -177,7 +177,7 @@ void LinkWithWindowTest::connectShowsTheIdentityAndTheStoppedMachine() {
     QCOMPARE(w.lbl_Machine_Name->text(), QStringLiteral("Shop Mill"));
     for (QWidget* control : ConnectedViewControls(w))
         QVERIFY2(Shown(control), qPrintable(control->objectName()));
-    QVERIFY(w.Controller().tmr_Connection_Timeout.isActive());
+    QVERIFY(w.tmr_Connection_Timeout->isActive());
     QCOMPARE(w.Tools->ListToolCount, toolCount);
     QCOMPARE(w.Tools->Img_Tools_Scrollbar->height(), thumbHeight);
     QTRY_COMPARE_WITH_TIMEOUT(w.lbl_Jobs->text(), QStringLiteral("Jobs: 42"), Patience);
@@ -307,13 +307,13 @@ void LinkWithWindowTest::silentControllerBringsBackTheConnectingView() {
     QTest::qWait(500); // replies already on their way arrive
     // The watchdog runs out: its next tick brings back the connecting view.
     w.Link().LinkStatus.ConnectionWatchdog.store(0);
-    w.Controller().tmr_Connection_TimeoutTimer();
+    w.tmr_Connection_TimeoutTimer();
     QCOMPARE(rig.State(), int(LinkConnecting));
     QCOMPARE(w.lbl_Machine_Status->text(), QStringLiteral("Connecting..."));
     QCOMPARE(w.lbl_NC_File_Name->text(), QStringLiteral("Trying to connect to\nIP: ") +
                                              QString::fromStdString(loopback::LinkWithWindow.At(5)));
     QVERIFY(w.tmr_Messgae_Blink->isActive());
-    QVERIFY(!w.Controller().tmr_Connection_Timeout.isActive());
+    QVERIFY(!w.tmr_Connection_Timeout->isActive());
     QCOMPARE(w.width(), 268);
     for (QWidget* control : HiddenWhileConnecting(w))
         QVERIFY2(!Shown(control), qPrintable(control->objectName()));
@@ -357,7 +357,7 @@ void LinkWithWindowTest::toolFetchShowsProgressAndTheFirstTenTools() {
     QVERIFY(!Shown(w.Img_Send_File_Connect));
     QVERIFY(!Shown(w.Img_Drop_NC_File));
     QVERIFY(!w.acceptDrops());
-    QCOMPARE(w.Controller().tmr_Get_KORVA_Info.interval(), 10);
+    QCOMPARE(w.tmr_Get_KORVA_Info->interval(), 10);
     QTRY_COMPARE_WITH_TIMEOUT(w.Tools->lbl_Tool_Name_Row[0]->text(), QStringLiteral("End Mill 1mm"), 120000);
     sampler.stop();
     QTRY_COMPARE_WITH_TIMEOUT(rig.State(), int(LinkPolling), Patience);
@@ -388,7 +388,7 @@ void LinkWithWindowTest::toolFetchShowsProgressAndTheFirstTenTools() {
     QTRY_COMPARE_WITH_TIMEOUT(w.lbl_Progress_Bar_Percentage->text(), QStringLiteral("40%"), Patience);
     QVERIFY(Shown(w.Img_Send_File_Connect));
     QVERIFY(w.acceptDrops());
-    QTRY_COMPARE_WITH_TIMEOUT(w.Controller().tmr_Get_KORVA_Info.interval(), 200, Patience);
+    QTRY_COMPARE_WITH_TIMEOUT(w.tmr_Get_KORVA_Info->interval(), 200, Patience);
 }
 
 void LinkWithWindowTest::disconnectReturnsToTheConnectWindow() {
@@ -408,7 +408,7 @@ void LinkWithWindowTest::disconnectReturnsToTheConnectWindow() {
     QVERIFY(!disk.AutoConnect.IsSet());
     QCOMPARE(QPoint(disk.WindowLeft, disk.WindowTop), QPoint(210, 220));
     QVERIFY(!w.Link().ReceiverRunning.load());
-    QVERIFY(!w.Controller().tmr_Get_KORVA_Info.isActive());
+    QVERIFY(!w.tmr_Get_KORVA_Info->isActive());
 
     // Nothing more is asked of the controller.
     const int polls = rig.simulator.RequestCount(LinkCommand::Status);

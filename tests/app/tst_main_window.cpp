@@ -268,8 +268,8 @@ void MainWindowTest::creationStepFillsTheWindowAndTheConnectWindow() {
 
     // AutoConnect is clear: nothing is started, nothing is sent.
     QVERIFY(!w.Controller().Receiver());
-    QVERIFY(!w.Controller().tmr_Get_KORVA_Info.isActive());
-    QVERIFY(!w.Controller().tmr_Connection_Timeout.isActive());
+    QVERIFY(!w.tmr_Get_KORVA_Info->isActive());
+    QVERIFY(!w.tmr_Connection_Timeout->isActive());
     QVERIFY(!w.tmr_Messgae_Blink->isActive());
     QCOMPARE(w.tmr_Messgae_Blink->interval(), 500);
     QCOMPARE(w.Link().LinkStatus.LinkState.load(), int(LinkNeverConnected));
@@ -319,8 +319,8 @@ void MainWindowTest::connectingViewShowsTheAddressAndBlinks() {
     QCOMPARE(w.pos(), QPoint(40, 50));
 
     QCOMPARE(w.Link().LinkStatus.LinkState.load(), int(LinkConnecting));
-    QVERIFY(w.Controller().tmr_Get_KORVA_Info.isActive());
-    QVERIFY(!w.Controller().tmr_Connection_Timeout.isActive());
+    QVERIFY(w.tmr_Get_KORVA_Info->isActive());
+    QVERIFY(!w.tmr_Connection_Timeout->isActive());
     for (QWidget* control : HiddenWhileConnecting(w))
         QVERIFY2(!Shown(control), qPrintable(control->objectName()));
     QCOMPARE(w.width(), 268);
@@ -837,8 +837,8 @@ void MainWindowTest::disconnectStopsTheLinkAndReturnsToTheConnectWindow() {
     QVERIFY(f.errors.Texts().isEmpty());
     QVERIFY(!w.Controller().Receiver());
     QVERIFY(!w.Link().ReceiverRunning.load());
-    QVERIFY(!w.Controller().tmr_Get_KORVA_Info.isActive());
-    QVERIFY(!w.Controller().tmr_Connection_Timeout.isActive());
+    QVERIFY(!w.tmr_Get_KORVA_Info->isActive());
+    QVERIFY(!w.tmr_Connection_Timeout->isActive());
     QVERIFY(!w.isVisible());
     QVERIFY(f.connectWindow->isVisible());
     const SettingsRecord disk = f.settings.OnDisk();

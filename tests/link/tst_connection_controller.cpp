@@ -1,16 +1,17 @@
-// The connection controller: the connecting and connected views, the order and the requests of
-// each tick, the watchdog, the clicks and the disconnect. Ticks are driven by the test.
+// The connection controller: connecting and identifying, the order, the requests and the reported
+// events of each tick, the watchdog, the fetch and reset requests and the disconnect. Ticks are
+// driven by the test.
 #include "link/ConnectionController.h"
 #include "link/ReceiverThread.h"
 
 #include "ReceivePortHolder.h"
-#include "RecordingDuties.h"
-#include "RecordingNotifications.h"
+#include "RecordingLinkEvents.h"
 #include "ScriptedController.h"
 #include "support/LoopbackAddresses.h"
 
 #include <QElapsedTimer>
 #include <QTest>
+#include <QTimer>
 
 using namespace korva;
 using namespace korva::test;
@@ -25,13 +26,10 @@ std::array<std::uint8_t, 4> Octets(const std::string& address) {
     return o;
 }
 
-// A controller driven by hand, a recording view and a scripted controller on one loopback address.
+// A controller driven by hand (its timers run, but nothing is connected to their ticks), a recorder
+// of its events and a scripted controller on one loopback address.
 struct ControllerRig {
-    explicit ControllerRig(const std::string& address)
-        : peer(address), controller(link, view.Duties(), ConnectionController::TickDrive::Manual) {
-        link.SetAllToolNames("-");
-        controller.SetNotifications(&notifications);
-    }
+    explicit ControllerRig(const std::string& address) : peer(address) { link.SetAllToolNames("-"); }
     // Starts a connection and waits until the receive port is bound.
     bool Connect(const QString& machineName = QStringLiteral("Mill One")) {
         controller.StartConnection(false, Octets(peer.Address()), machineName);
@@ -45,11 +43,11 @@ struct ControllerRig {
     // Runs one tick and returns the requests it sent, waiting for `expected` of them.
     QList<QByteArray> Tick(int expected) {
         const int before = peer.Total();
-        controller.UiTick();
+        controller.Tick();
         peer.WaitForTotal(before + expected, 10000);
         return peer.Requests().mid(before);
     }
-    // Goes from connecting to the connected view: Identify answered, the state-2 tick done.
+    // Goes from connecting to identified: Identify answered, the tick in LinkIdentified done.
     bool ReachConnectedView(std::int32_t serial = 5000) {
         Tick(1);
         peer.Send(IdentityReply(serial, 2.5f, "Mill"));
@@ -75,10 +73,11 @@ struct ControllerRig {
     }
 
     LinkShared link;
-    RecordingDuties view;
-    RecordingNotifications notifications;
+    QTimer tickTimer;
+    QTimer watchdogTimer;
     ScriptedController peer;
-    ConnectionController controller;
+    ConnectionController controller{link, tickTimer, watchdogTimer};
+    RecordingLinkEvents events{controller};
 };
 
 int CommandOf(const QByteArray& request) {
@@ -90,6 +89,11 @@ QList<int> Commands(const QList<QByteArray>& requests) {
     for (const QByteArray& r : requests)
         c << CommandOf(r);
     return c;
+}
+
+// The events the notification rules follow, in order; the rig's whole log is cleared.
+QStringList Reported(ControllerRig& rig) {
+    return rig.events.TakeOnly(RecordingLinkEvents::Reported());
 }
 
 // Lets requests that a faulty tick might have sent arrive before counting them.
@@ -106,7 +110,7 @@ private Q_SLOTS:
     void controllerAddressText_data();
     void controllerAddressText();
     void timersStartDisabledWithTheirIntervals();
-    void connectingViewShowsAddressAndMachineName();
+    void connectingReportsAddressAndMachineName();
     void connectSequenceReachesPolling();
     void pollingSendsTwoStatusRequestsOnlyAfterAnAnsweredTick();
     void jobCountResetIsSentUntilAcknowledged();
@@ -120,9 +124,9 @@ private Q_SLOTS:
     void clicksDuringTransferOrFetchChangeNothing_data();
     void clicksDuringTransferOrFetchChangeNothing();
     void getToolsDuringPendingResetStartsTheFetch();
-    void tickAfterSuccessfulTransferStartsFileSentLineAndPolls();
-    void failedTransferShowsItsMessageOnce();
-    void tickDuringTransferOnlyShowsProgress();
+    void tickAfterSuccessfulTransferReportsItAndPolls();
+    void failedTransferIsReportedOnce();
+    void tickDuringTransferOnlyReportsProgress();
     void tickAfterCompletedFetchReturnsToPolling();
     void notificationsHearConnectAndFreshStatuses();
     void statusLeftByAnEarlierConnectionIsNotReported();
@@ -156,29 +160,31 @@ void ConnectionControllerTest::controllerAddressText() {
 
 void ConnectionControllerTest::timersStartDisabledWithTheirIntervals() {
     LinkShared link;
-    RecordingDuties view;
-    ConnectionController controller(link, view.Duties());
-    QCOMPARE(controller.tmr_Get_KORVA_Info.objectName(), QStringLiteral("tmr_Get_KORVA_Info"));
-    QCOMPARE(controller.tmr_Get_KORVA_Info.interval(), 200);
-    QVERIFY(!controller.tmr_Get_KORVA_Info.isActive());
-    QCOMPARE(controller.tmr_Connection_Timeout.objectName(), QStringLiteral("tmr_Connection_Timeout"));
-    QCOMPARE(controller.tmr_Connection_Timeout.interval(), 100);
-    QVERIFY(!controller.tmr_Connection_Timeout.isActive());
+    QTimer tickTimer;
+    QTimer watchdogTimer;
+    tickTimer.setInterval(1);
+    watchdogTimer.setInterval(1);
+    ConnectionController controller(link, tickTimer, watchdogTimer);
+    RecordingLinkEvents events(controller);
+    QCOMPARE(tickTimer.interval(), 200);
+    QVERIFY(!tickTimer.isActive());
+    QCOMPARE(watchdogTimer.interval(), 100);
+    QVERIFY(!watchdogTimer.isActive());
     QCOMPARE(MachineNameCaption(QString()), QStringLiteral("KORVA"));
     QCOMPARE(MachineNameCaption(QStringLiteral("Router A")), QStringLiteral("Router A"));
     controller.Shutdown(); // nothing to stop
-    QVERIFY(view.log.isEmpty());
+    QVERIFY(events.log.isEmpty());
 }
 
-void ConnectionControllerTest::connectingViewShowsAddressAndMachineName() {
+void ConnectionControllerTest::connectingReportsAddressAndMachineName() {
     ControllerRig rig(loopback::ConnectionController.At(0));
     QVERIFY(rig.Connect(QString()));
-    QCOMPARE(rig.view.log,
-             QStringList({"ShowConnectingView " + QString::fromStdString(rig.peer.Address()) + " KORVA",
-                          "ShowConnecting"}));
+    QCOMPARE(rig.events.log, QStringList({"ConnectionStarted ", "Connecting " +
+                                                                   QString::fromStdString(rig.peer.Address()) +
+                                                                   " KORVA"}));
     QCOMPARE(rig.link.LinkStatus.LinkState.load(), int(LinkConnecting));
-    QVERIFY(rig.controller.tmr_Get_KORVA_Info.isActive());
-    QVERIFY(!rig.controller.tmr_Connection_Timeout.isActive());
+    QVERIFY(rig.tickTimer.isActive());
+    QVERIFY(!rig.watchdogTimer.isActive());
     QVERIFY(rig.link.Sender.HasTxSocket());
     QCOMPARE(rig.controller.ControllerAddress(), QString::fromStdString(loopback::ConnectionController.At(0)));
 }
@@ -186,30 +192,29 @@ void ConnectionControllerTest::connectingViewShowsAddressAndMachineName() {
 void ConnectionControllerTest::connectSequenceReachesPolling() {
     ControllerRig rig(loopback::ConnectionController.At(1));
     QVERIFY(rig.Connect());
-    rig.view.log.clear();
+    rig.events.log.clear();
 
-    // Connecting: Identify announces the receive port, every tick, and the status panel is asked to
-    // draw everything again once connected.
+    // Connecting: Identify announces the receive port, every tick; the ticks report nothing.
     for (int i = 0; i < 2; ++i) {
         const QList<QByteArray> sent = rig.Tick(1);
         QCOMPARE(Commands(sent), QList<int>{2});
         QCOMPARE(sent[0].size(), 10);
         QCOMPARE(ReadInt32(Bytes(sent[0]), 5), rig.link.Network.LocalPort.load());
     }
-    QCOMPARE(rig.view.log, QStringList(2, QStringLiteral("RedrawAfterConnecting")));
+    QVERIFY(rig.events.log.isEmpty());
     QCOMPARE(rig.peer.AnnouncedPort(), rig.link.Network.LocalPort.load());
 
-    // Identity: the same tick shows it, shows the connected view and sends the first SetClock.
+    // Identity: the same tick reports it with the tool count, arms the watchdog and sends the first
+    // SetClock.
     rig.peer.Send(IdentityReply(5001, 2.5f, "Mill"));
     QTRY_COMPARE_WITH_TIMEOUT(rig.link.LinkStatus.LinkState.load(), int(LinkIdentified), 10000);
     rig.link.LinkStatus.ConnectionWatchdog = 0;
-    rig.view.log.clear();
+    rig.events.log.clear();
     QCOMPARE(Commands(rig.Tick(1)), QList<int>{3});
-    QCOMPARE(rig.view.log,
-             QStringList({"ShowIdentity 5001 Mill", "SetToolCount 100", "ShowConnectedView"}));
+    QCOMPARE(rig.events.log, QStringList({"Identified 5001 Mill 100"}));
     QCOMPARE(rig.link.LinkStatus.LinkState.load(), int(LinkSettingClock));
     QCOMPARE(rig.link.LinkStatus.ConnectionWatchdog.load(), WatchdogReloadMs);
-    QVERIFY(rig.controller.tmr_Connection_Timeout.isActive());
+    QVERIFY(rig.watchdogTimer.isActive());
 
     // SetClock until acknowledged, then polling.
     const QList<QByteArray> clock = rig.Tick(1);
@@ -217,9 +222,9 @@ void ConnectionControllerTest::connectSequenceReachesPolling() {
     QCOMPARE(clock[0].size(), 14);
     rig.peer.Send(MakeReply(LinkCommand::SetClock));
     QTRY_COMPARE_WITH_TIMEOUT(rig.link.LinkStatus.LinkState.load(), int(LinkPolling), 10000);
-    rig.view.log.clear();
+    rig.events.log.clear();
     QCOMPARE(Commands(rig.Tick(2)), QList<int>({1, 1})); // the acknowledgement set ReplyFlag
-    QCOMPARE(rig.view.log, QStringList({"RefreshStatus"}));
+    QCOMPARE(rig.events.log, QStringList({"StatusPolled"}));
     SettleNetwork();
     QCOMPARE(rig.peer.Count(LinkCommand::Identify), 2);
     QCOMPARE(rig.peer.Count(LinkCommand::SetClock), 2);
@@ -231,33 +236,33 @@ void ConnectionControllerTest::pollingSendsTwoStatusRequestsOnlyAfterAnAnsweredT
     QVERIFY(rig.Connect());
     rig.link.LinkStatus.LinkState = LinkPolling;
     rig.link.ReplyFlag = false;
-    rig.controller.tmr_Get_KORVA_Info.setInterval(10); // a fetch's interval; polling sets 200 again
+    rig.tickTimer.setInterval(10); // a fetch's interval; polling sets 200 again
 
     QCOMPARE(Commands(rig.Tick(1)), QList<int>{1}); // unanswered
-    QCOMPARE(rig.controller.tmr_Get_KORVA_Info.interval(), 200);
+    QCOMPARE(rig.tickTimer.interval(), 200);
     QCOMPARE(Commands(rig.Tick(1)), QList<int>{1});
 
     rig.peer.Send(StatusReplyBytes(10, 0, 255, 4, 1, 60, "a.nc"));
     QTRY_VERIFY_WITH_TIMEOUT(rig.link.ReplyFlag.load(), 10000);
     QCOMPARE(Commands(rig.Tick(2)), QList<int>({1, 1})); // answered
     // The refresh is handed the decoded reply; the panel does not read the link itself.
-    QCOMPARE(rig.view.lastRefreshed.JobProgress, 10);
-    QCOMPARE(rig.view.lastRefreshed.JobCount, 4);
-    QCOMPARE(rig.view.lastRefreshed.JobTimeSeconds, 60);
-    QCOMPARE(rig.view.lastRefreshed.ControllerFileName, QByteArray("a.nc"));
+    QCOMPARE(rig.events.lastPolled.JobProgress, 10);
+    QCOMPARE(rig.events.lastPolled.JobCount, 4);
+    QCOMPARE(rig.events.lastPolled.JobTimeSeconds, 60);
+    QCOMPARE(rig.events.lastPolled.ControllerFileName, QByteArray("a.nc"));
     QVERIFY(!rig.link.ReplyFlag.load());
     QCOMPARE(Commands(rig.Tick(1)), QList<int>{1}); // unanswered again
     SettleNetwork();
     QCOMPARE(rig.peer.Count(LinkCommand::Status), 5);
     QCOMPARE(rig.peer.Total(), 5);
-    QCOMPARE(rig.view.Count("RefreshStatus"), 4);
+    QCOMPARE(rig.events.Count("StatusPolled"), 4);
 }
 
 void ConnectionControllerTest::jobCountResetIsSentUntilAcknowledged() {
     ControllerRig rig(loopback::ConnectionController.At(3));
     QVERIFY(rig.Connect());
     rig.link.LinkStatus.LinkState = LinkPolling;
-    rig.controller.Img_Button_Parts_ResetClick();
+    rig.controller.ResetJobCount();
     QCOMPARE(rig.link.LinkStatus.LinkState.load(), int(LinkResettingJobCount));
 
     for (int i = 0; i < 3; ++i) {
@@ -265,7 +270,7 @@ void ConnectionControllerTest::jobCountResetIsSentUntilAcknowledged() {
         QCOMPARE(Commands(sent), QList<int>{5});
         QCOMPARE(sent[0], QByteArray::fromHex("296403000500"));
     }
-    QCOMPARE(rig.view.Count("RefreshStatus"), 0);
+    QCOMPARE(rig.events.Count("StatusPolled"), 0);
     rig.peer.Send(MakeReply(LinkCommand::ResetJobCount));
     QTRY_COMPARE_WITH_TIMEOUT(rig.link.LinkStatus.LinkState.load(), int(LinkPolling), 10000);
     QCOMPARE(Commands(rig.Tick(2)), QList<int>({1, 1}));
@@ -278,33 +283,33 @@ void ConnectionControllerTest::lostToolNameRequestIsResentAfter500ms() {
     QVERIFY(rig.Connect());
     rig.link.LinkStatus.LinkState = LinkPolling;
     rig.link.LinkStatus.ToolCount = 32;
-    rig.view.log.clear();
+    rig.events.log.clear();
 
     const int before = rig.peer.Total();
-    rig.controller.Img_Get_Tools_DataClick();
+    rig.controller.FetchTools();
     QVERIFY(rig.peer.WaitForTotal(before + 1, 10000));
-    QCOMPARE(rig.view.log, QStringList({"ShowToolFetchStart"}));
-    QCOMPARE(rig.controller.tmr_Get_KORVA_Info.interval(), 10);
+    QCOMPARE(rig.events.log, QStringList({"ToolFetchStarted"}));
+    QCOMPARE(rig.tickTimer.interval(), 10);
     QCOMPARE(rig.link.LinkStatus.LinkState.load(), int(LinkFetchingTools));
     QCOMPARE(rig.link.LinkStatus.RequestedTool.load(), 1);
     QCOMPARE(CommandOf(rig.peer.Requests().last()), 8);
     QCOMPARE(int(std::uint8_t(rig.peer.Requests().last()[5])), 1);
 
     // The request is lost: 50 ticks of 10 ms count up to 500, the 51st resends it.
-    rig.view.log.clear();
+    rig.events.log.clear();
     for (int i = 0; i < 50; ++i)
-        rig.controller.UiTick();
+        rig.controller.Tick();
     SettleNetwork();
     QCOMPARE(rig.peer.Count(LinkCommand::ToolName), 1);
     QCOMPARE(rig.link.LinkStatus.ToolResendClock.load(), 500);
-    QCOMPARE(rig.view.Count("ShowFetchProgress 1 32"), 50);
+    QCOMPARE(rig.events.Count("ToolFetchProgress 1 32"), 50);
     const QList<QByteArray> resent = rig.Tick(1);
     QCOMPARE(Commands(resent), QList<int>{8});
     QCOMPARE(int(std::uint8_t(resent[0][5])), 1);
     QCOMPARE(rig.link.LinkStatus.ToolResendClock.load(), 0);
 
     // The reply chains tool 2 at once and restarts the resend clock.
-    rig.controller.UiTick();
+    rig.controller.Tick();
     QCOMPARE(rig.link.LinkStatus.ToolResendClock.load(), 10);
     rig.peer.Send(ToolNameReplyBytes(1, "Drill 3"));
     QTRY_COMPARE_WITH_TIMEOUT(rig.link.LinkStatus.RequestedTool.load(), 2, 10000);
@@ -318,27 +323,29 @@ void ConnectionControllerTest::watchdogExpiresOn101stTickAndLinkReconnects() {
     ControllerRig rig(loopback::ConnectionController.At(5));
     QVERIFY(rig.Connect());
     QVERIFY(rig.ReachConnectedView());
-    rig.view.log.clear();
+    rig.events.log.clear();
 
     for (int i = 0; i < 100; ++i)
-        rig.controller.tmr_Connection_TimeoutTimer();
+        rig.controller.WatchdogTick();
     QCOMPARE(rig.link.LinkStatus.ConnectionWatchdog.load(), 0);
-    QVERIFY(rig.view.log.isEmpty()); // still connected after 100 ticks
+    QVERIFY(rig.events.log.isEmpty()); // still connected after 100 ticks
     QCOMPARE(rig.link.LinkStatus.LinkState.load(), int(LinkSettingClock));
 
-    rig.controller.tmr_Connection_TimeoutTimer(); // the 101st
-    QCOMPARE(rig.view.log.value(1), QStringLiteral("ShowConnecting"));
+    rig.controller.WatchdogTick(); // the 101st
+    QCOMPARE(rig.events.log, QStringList({"Connecting " + QString::fromStdString(rig.peer.Address()) +
+                                              " Mill One",
+                                          "ConnectionLost"}));
     QCOMPARE(rig.link.LinkStatus.LinkState.load(), int(LinkConnecting));
-    QVERIFY(!rig.controller.tmr_Connection_Timeout.isActive());
-    QVERIFY(rig.controller.tmr_Get_KORVA_Info.isActive());
+    QVERIFY(!rig.watchdogTimer.isActive());
+    QVERIFY(rig.tickTimer.isActive());
     QVERIFY(rig.link.ReceiverRunning.load()); // the receiver and its port stay
 
     // The controller answers again: identity, connected view, watchdog armed.
-    rig.view.log.clear();
+    rig.events.log.clear();
     QVERIFY(rig.ReachConnectedView(5001));
-    QVERIFY(rig.view.log.contains(QStringLiteral("ShowConnectedView")));
+    QVERIFY(rig.events.log.contains(QStringLiteral("Identified 5001 Mill 100")));
     QCOMPARE(rig.link.LinkStatus.ConnectionWatchdog.load(), WatchdogReloadMs);
-    QVERIFY(rig.controller.tmr_Connection_Timeout.isActive());
+    QVERIFY(rig.watchdogTimer.isActive());
 }
 
 void ConnectionControllerTest::watchdogReloadedByAValidDatagramStartsCountingAgain() {
@@ -346,15 +353,15 @@ void ConnectionControllerTest::watchdogReloadedByAValidDatagramStartsCountingAga
     QVERIFY(rig.Connect());
     QVERIFY(rig.ReachConnectedView());
     for (int i = 0; i < 60; ++i)
-        rig.controller.tmr_Connection_TimeoutTimer();
+        rig.controller.WatchdogTick();
     QCOMPARE(rig.link.LinkStatus.ConnectionWatchdog.load(), 4000);
     rig.peer.Send(MakeReply(LinkCommand::SetClock));
     QTRY_COMPARE_WITH_TIMEOUT(rig.link.LinkStatus.ConnectionWatchdog.load(), WatchdogReloadMs, 10000);
-    rig.view.log.clear();
+    rig.events.log.clear();
     for (int i = 0; i < 100; ++i)
-        rig.controller.tmr_Connection_TimeoutTimer();
-    QVERIFY(rig.view.log.isEmpty());
-    rig.controller.tmr_Connection_TimeoutTimer();
+        rig.controller.WatchdogTick();
+    QVERIFY(rig.events.log.isEmpty());
+    rig.controller.WatchdogTick();
     QCOMPARE(rig.link.LinkStatus.LinkState.load(), int(LinkConnecting));
 }
 
@@ -364,16 +371,16 @@ void ConnectionControllerTest::watchdogExpiryDuringFetchGoesBackToThePollingTick
     QVERIFY(rig.ReachConnectedView());
     rig.link.LinkStatus.LinkState = LinkPolling;
     const int before = rig.peer.Total();
-    rig.controller.Img_Get_Tools_DataClick();
+    rig.controller.FetchTools();
     QVERIFY(rig.peer.WaitForTotal(before + 1, 10000)); // the ToolName request for tool 1
-    QCOMPARE(rig.controller.tmr_Get_KORVA_Info.interval(), 10);
+    QCOMPARE(rig.tickTimer.interval(), 10);
 
     rig.link.LinkStatus.ConnectionWatchdog = 0;
-    rig.controller.tmr_Connection_TimeoutTimer();
+    rig.controller.WatchdogTick();
     QCOMPARE(rig.link.LinkStatus.LinkState.load(), int(LinkConnecting));
     // Identify at the polling pace, not 100 times a second.
-    QCOMPARE(rig.controller.tmr_Get_KORVA_Info.interval(), 200);
-    QVERIFY(rig.controller.tmr_Get_KORVA_Info.isActive());
+    QCOMPARE(rig.tickTimer.interval(), 200);
+    QVERIFY(rig.tickTimer.isActive());
     QCOMPARE(Commands(rig.Tick(1)), QList<int>{2});
 }
 
@@ -383,16 +390,16 @@ void ConnectionControllerTest::watchdogDuringFileTransferKeepsTheTransfer() {
     QVERIFY(rig.ReachConnectedView());
     rig.link.LinkStatus.LinkState = LinkSendingFile;
     rig.link.LinkStatus.ConnectionWatchdog = 0;
-    rig.view.log.clear();
+    rig.events.log.clear();
     for (int i = 0; i < 5; ++i)
-        rig.controller.tmr_Connection_TimeoutTimer();
-    QVERIFY(rig.view.log.isEmpty());
+        rig.controller.WatchdogTick();
+    QVERIFY(rig.events.log.isEmpty());
     QCOMPARE(rig.link.LinkStatus.LinkState.load(), int(LinkSendingFile));
-    QVERIFY(rig.controller.tmr_Connection_Timeout.isActive());
+    QVERIFY(rig.watchdogTimer.isActive());
 
     // The transfer ends with a failure: the next watchdog tick shows the connecting view.
     rig.link.LinkStatus.LinkState = LinkPolling;
-    rig.controller.tmr_Connection_TimeoutTimer();
+    rig.controller.WatchdogTick();
     QCOMPARE(rig.link.LinkStatus.LinkState.load(), int(LinkConnecting));
 }
 
@@ -406,15 +413,15 @@ void ConnectionControllerTest::disconnectJoinsReceiverAndStopsTheLink() {
 
     QElapsedTimer t;
     t.start();
-    rig.controller.Img_Button_DisconnectClick();
+    rig.controller.Disconnect();
     // At most one receive timeout (1000 ms); generous for a loaded machine.
     QVERIFY2(t.elapsed() < 3000, qPrintable(QString::number(t.elapsed())));
     QCOMPARE(transferStops, 1);
     QVERIFY(rig.controller.Receiver() == nullptr);
     QVERIFY(!rig.link.ReceiverRunning.load());
     QVERIFY(!rig.link.Sender.HasTxSocket());
-    QVERIFY(!rig.controller.tmr_Get_KORVA_Info.isActive());
-    QVERIFY(!rig.controller.tmr_Connection_Timeout.isActive());
+    QVERIFY(!rig.tickTimer.isActive());
+    QVERIFY(!rig.watchdogTimer.isActive());
     QCOMPARE(rig.link.LinkStatus.LinkState.load(), int(LinkPolling)); // left as it was
 
     // A new connection starts again in state 1 with a new receiver.
@@ -458,17 +465,17 @@ void ConnectionControllerTest::clicksDuringTransferOrFetchChangeNothing() {
     rig.link.LinkStatus.RequestedTool = 7;
     rig.link.LinkStatus.ToolCount = 32;
     rig.link.LinkStatus.ToolResendClock = 120;
-    rig.controller.tmr_Get_KORVA_Info.setInterval(100);
-    rig.view.log.clear();
+    rig.tickTimer.setInterval(100);
+    rig.events.log.clear();
 
-    rig.controller.Img_Button_Parts_ResetClick();
-    rig.controller.Img_Get_Tools_DataClick();
-    rig.controller.Img_Get_Tools_DataClick();
+    rig.controller.ResetJobCount();
+    rig.controller.FetchTools();
+    rig.controller.FetchTools();
     QCOMPARE(rig.link.LinkStatus.LinkState.load(), state);
     QCOMPARE(rig.link.LinkStatus.RequestedTool.load(), 7);
     QCOMPARE(rig.link.LinkStatus.ToolResendClock.load(), 120);
-    QCOMPARE(rig.controller.tmr_Get_KORVA_Info.interval(), 100);
-    QVERIFY(rig.view.log.isEmpty());
+    QCOMPARE(rig.tickTimer.interval(), 100);
+    QVERIFY(rig.events.log.isEmpty());
     SettleNetwork();
     QCOMPARE(rig.peer.Total(), 0);
 }
@@ -478,70 +485,72 @@ void ConnectionControllerTest::getToolsDuringPendingResetStartsTheFetch() {
     QVERIFY(rig.Connect());
     rig.link.LinkStatus.LinkState = LinkPolling;
     rig.link.LinkStatus.ToolCount = 118;
-    rig.controller.Img_Button_Parts_ResetClick();
+    rig.controller.ResetJobCount();
     QCOMPARE(rig.link.LinkStatus.LinkState.load(), int(LinkResettingJobCount));
 
-    rig.controller.Img_Get_Tools_DataClick();
+    rig.controller.FetchTools();
     QVERIFY(rig.peer.WaitForTotal(1, 10000));
     QCOMPARE(rig.link.LinkStatus.LinkState.load(), int(LinkFetchingTools));
     QCOMPARE(Commands(rig.peer.Requests()), QList<int>{8});
-    rig.view.log.clear();
+    rig.events.log.clear();
     for (int i = 0; i < 3; ++i)
-        rig.controller.UiTick();
+        rig.controller.Tick();
     SettleNetwork();
     QCOMPARE(rig.peer.Count(LinkCommand::ResetJobCount), 0);
     QCOMPARE(rig.peer.Total(), 1);
-    QCOMPARE(rig.view.log, QStringList(3, QStringLiteral("ShowFetchProgress 1 118")));
+    QCOMPARE(rig.events.log, QStringList(3, QStringLiteral("ToolFetchProgress 1 118")));
 }
 
-void ConnectionControllerTest::tickAfterSuccessfulTransferStartsFileSentLineAndPolls() {
+void ConnectionControllerTest::tickAfterSuccessfulTransferReportsItAndPolls() {
     ControllerRig rig(loopback::ConnectionController.At(12));
     QVERIFY(rig.Connect());
+    rig.controller.TransferStarting(QStringLiteral("part.nc"));
     rig.link.LinkStatus.LinkState = LinkFileSent;
     rig.link.ReplyFlag = false;
-    rig.controller.tmr_Get_KORVA_Info.setInterval(100);
-    rig.view.log.clear();
+    rig.tickTimer.setInterval(100);
+    rig.events.log.clear();
     QCOMPARE(Commands(rig.Tick(1)), QList<int>{1}); // the same tick already polls
-    QCOMPARE(rig.view.log, QStringList({"ShowTransferSuccess", "RefreshStatus"}));
+    QCOMPARE(rig.events.log, QStringList({"TransferSent part.nc", "StatusPolled"}));
     QCOMPARE(rig.link.LinkStatus.LinkState.load(), int(LinkPolling));
-    QCOMPARE(rig.controller.tmr_Get_KORVA_Info.interval(), 200);
+    QCOMPARE(rig.tickTimer.interval(), 200);
 }
 
-void ConnectionControllerTest::failedTransferShowsItsMessageOnce() {
+void ConnectionControllerTest::failedTransferIsReportedOnce() {
     ControllerRig rig(loopback::ConnectionController.At(13));
     QVERIFY(rig.Connect());
+    rig.controller.TransferStarting(QStringLiteral("part.nc"));
     for (int code = TransferNoResponse; code <= TransferLastResult; ++code) {
         rig.link.LinkStatus.LinkState = LinkPolling;
         rig.link.LinkStatus.TransferResult = code;
-        rig.view.log.clear();
+        rig.events.log.clear();
         rig.Tick(1);
-        QCOMPARE(rig.view.log,
-                 QStringList({QStringLiteral("ShowTransferFailure %1").arg(code), "RefreshStatus"}));
+        QCOMPARE(rig.events.log,
+                 QStringList({QStringLiteral("TransferFailed %1 part.nc").arg(code), "StatusPolled"}));
         QCOMPARE(rig.link.LinkStatus.TransferResult.load(), int(TransferNone));
-        rig.view.log.clear();
+        rig.events.log.clear();
         rig.Tick(1);
-        QCOMPARE(rig.view.log, QStringList({"RefreshStatus"}));
+        QCOMPARE(rig.events.log, QStringList({"StatusPolled"}));
     }
 }
 
-void ConnectionControllerTest::tickDuringTransferOnlyShowsProgress() {
+void ConnectionControllerTest::tickDuringTransferOnlyReportsProgress() {
     ControllerRig rig(loopback::ConnectionController.At(14));
     QVERIFY(rig.Connect());
     rig.link.LinkStatus.LinkState = LinkSendingFile;
     rig.link.ReplyFlag = true;
-    rig.view.log.clear();
+    rig.events.log.clear();
     for (int i = 0; i < 3; ++i)
-        rig.controller.UiTick();
-    QCOMPARE(rig.view.log, QStringList(3, QStringLiteral("ShowTransferProgress")));
-    QCOMPARE(rig.controller.tmr_Get_KORVA_Info.interval(), 100);
+        rig.controller.Tick();
+    QCOMPARE(rig.events.log, QStringList(3, QStringLiteral("TransferRunning")));
+    QCOMPARE(rig.tickTimer.interval(), 100);
     QVERIFY(rig.link.ReplyFlag.load());
     SettleNetwork();
     QCOMPARE(rig.peer.Total(), 0);
 
     // The connecting view is refused while a file is sent.
-    rig.view.log.clear();
-    rig.controller.ShowConnectingView();
-    QVERIFY(rig.view.log.isEmpty());
+    rig.events.log.clear();
+    rig.controller.ConnectAgain();
+    QVERIFY(rig.events.log.isEmpty());
     QCOMPARE(rig.link.LinkStatus.LinkState.load(), int(LinkSendingFile));
 }
 
@@ -549,10 +558,10 @@ void ConnectionControllerTest::tickAfterCompletedFetchReturnsToPolling() {
     ControllerRig rig(loopback::ConnectionController.At(0));
     QVERIFY(rig.Connect());
     rig.link.LinkStatus.LinkState = LinkToolsFetched;
-    rig.view.log.clear();
-    rig.controller.UiTick();
-    // The status line and the ring are drawn again at the next refresh; the list shows tools 1 to 10.
-    QCOMPARE(rig.view.log, QStringList({"RedrawStateAndRing", "ShowFetchEnd"}));
+    rig.events.log.clear();
+    rig.controller.Tick();
+    // Reported once; the status line, the ring and the list are the listeners' business.
+    QCOMPARE(rig.events.log, QStringList({"ToolFetchEnded"}));
     QCOMPARE(rig.link.LinkStatus.LinkState.load(), int(LinkPolling));
     SettleNetwork();
     QCOMPARE(rig.peer.Total(), 0); // polling resumes on the next tick
@@ -561,39 +570,39 @@ void ConnectionControllerTest::tickAfterCompletedFetchReturnsToPolling() {
 void ConnectionControllerTest::notificationsHearConnectAndFreshStatuses() {
     ControllerRig rig(loopback::ConnectionController.At(1));
     QVERIFY(rig.Connect(QStringLiteral("Mill 3")));
-    QCOMPARE(rig.notifications.TakeLog(), QStringList{"ConnectionStarted Mill 3"});
+    QCOMPARE(Reported(rig), QStringList{"ConnectionStarted Mill 3"});
     QVERIFY(rig.ReachConnectedView());
-    QCOMPARE(rig.notifications.TakeLog(), QStringList{"ConnectedViewShown"});
+    QCOMPARE(Reported(rig), QStringList{"Identified 5000 Mill 32"});
 
     // Polling before the first status reply of this connection: nothing to report.
     rig.link.LinkStatus.LinkState = LinkPolling;
-    rig.controller.UiTick();
-    rig.controller.UiTick();
-    QCOMPARE(rig.view.Count("RefreshStatus"), 2);
-    QVERIFY(rig.notifications.log.isEmpty());
+    rig.controller.Tick();
+    rig.controller.Tick();
+    QCOMPARE(rig.events.Count("StatusPolled"), 2);
+    QVERIFY(Reported(rig).isEmpty());
 
     // Each reply is reported once, with the snapshot the panel was given.
     QVERIFY(rig.SendStatus(2, 255, 4));
-    rig.controller.UiTick();
-    rig.controller.UiTick();
-    QCOMPARE(rig.notifications.TakeLog(), QStringList{"StatusReceived 2 255 4 #1"});
+    rig.controller.Tick();
+    rig.controller.Tick();
+    QCOMPARE(Reported(rig), QStringList{"StatusReceived 2 255 4 #1"});
 
     // A known alarm ends the tick after the refresh; its status is reported all the same.
-    rig.view.knownAlarmShown = true;
     QVERIFY(rig.SendStatus(0, 7, 5));
-    rig.controller.UiTick();
-    QCOMPARE(rig.notifications.TakeLog(), QStringList{"StatusReceived 0 7 5 #2"});
-    QCOMPARE(rig.view.lastRefreshed.AlarmCode, std::uint8_t(7));
+    rig.controller.Tick();
+    QCOMPARE(rig.events.log, QStringList({"StatusPolled", "StatusReceived 0 7 5 #2"}));
+    QCOMPARE(Reported(rig), QStringList{"StatusReceived 0 7 5 #2"});
+    QCOMPARE(rig.events.lastPolled.AlarmCode, std::uint8_t(7));
 
     // Statuses that arrive outside polling wait for the next polling tick; the latest one counts.
     rig.link.LinkStatus.LinkState = LinkResettingJobCount;
     QVERIFY(rig.SendStatus(0, 255, 5));
     QVERIFY(rig.SendStatus(0, 255, 0));
-    rig.controller.UiTick();
-    QVERIFY(rig.notifications.log.isEmpty());
+    rig.controller.Tick();
+    QVERIFY(Reported(rig).isEmpty());
     rig.link.LinkStatus.LinkState = LinkPolling;
-    rig.controller.UiTick();
-    QCOMPARE(rig.notifications.TakeLog(), QStringList{"StatusReceived 0 255 0 #4"});
+    rig.controller.Tick();
+    QCOMPARE(Reported(rig), QStringList{"StatusReceived 0 255 0 #4"});
 }
 
 void ConnectionControllerTest::statusLeftByAnEarlierConnectionIsNotReported() {
@@ -602,84 +611,84 @@ void ConnectionControllerTest::statusLeftByAnEarlierConnectionIsNotReported() {
     QVERIFY(rig.ReachConnectedView());
     rig.link.LinkStatus.LinkState = LinkPolling;
     QVERIFY(rig.SendStatus(2, 255, 4));
-    rig.controller.UiTick();
-    rig.controller.Img_Button_DisconnectClick();
-    rig.notifications.log.clear();
+    rig.controller.Tick();
+    rig.controller.Disconnect();
+    rig.events.log.clear();
 
     // The next connection: its first polling ticks still find the earlier connection's status in the
     // decoded record. It is not this connection's state, so it is not reported.
     QVERIFY(rig.Connect());
     QVERIFY(rig.ReachConnectedView());
     rig.link.LinkStatus.LinkState = LinkPolling;
-    rig.controller.UiTick();
-    rig.controller.UiTick();
-    QCOMPARE(rig.view.lastRefreshed.MachineState, std::uint8_t(2)); // the panel shows it as before
-    QCOMPARE(rig.notifications.TakeLog(), QStringList({"ConnectionStarted Mill One", "ConnectedViewShown"}));
+    rig.controller.Tick();
+    rig.controller.Tick();
+    QCOMPARE(rig.events.lastPolled.MachineState, std::uint8_t(2)); // the panel shows it as before
+    QCOMPARE(Reported(rig), QStringList({"ConnectionStarted Mill One", "Identified 5000 Mill 32"}));
 
     QVERIFY(rig.SendStatus(0, 7, 5));
-    rig.controller.UiTick();
-    QCOMPARE(rig.notifications.TakeLog(), QStringList{"StatusReceived 0 7 5 #2"});
+    rig.controller.Tick();
+    QCOMPARE(Reported(rig), QStringList{"StatusReceived 0 7 5 #2"});
 }
 
 void ConnectionControllerTest::linkLostIsReportedOnlyWhenTheConnectingViewComesBack() {
     ControllerRig rig(loopback::ConnectionController.At(3));
     QVERIFY(rig.Connect());
     QVERIFY(rig.ReachConnectedView());
-    rig.notifications.log.clear();
+    rig.events.log.clear();
 
     // The watchdog runs out during a transfer: the view stays, nothing is lost yet.
     rig.link.LinkStatus.LinkState = LinkSendingFile;
     rig.link.LinkStatus.ConnectionWatchdog = 0;
     for (int i = 0; i < 3; ++i)
-        rig.controller.tmr_Connection_TimeoutTimer();
-    QVERIFY(rig.notifications.log.isEmpty());
+        rig.controller.WatchdogTick();
+    QVERIFY(Reported(rig).isEmpty());
 
     // The transfer has ended: the connecting view comes back, and that is the loss.
     rig.link.LinkStatus.LinkState = LinkPolling;
-    rig.controller.tmr_Connection_TimeoutTimer();
+    rig.controller.WatchdogTick();
     QCOMPARE(rig.link.LinkStatus.LinkState.load(), int(LinkConnecting));
-    QCOMPARE(rig.notifications.TakeLog(), QStringList{"ConnectionLost"});
+    QCOMPARE(Reported(rig), QStringList{"ConnectionLost"});
 
-    // The link comes back by itself: no new connection, the connected view again.
+    // The link comes back by itself: no new connection, identified again.
     QVERIFY(rig.ReachConnectedView());
-    QCOMPARE(rig.notifications.TakeLog(), QStringList{"ConnectedViewShown"});
+    QCOMPARE(Reported(rig), QStringList{"Identified 5000 Mill 32"});
 }
 
 void ConnectionControllerTest::disconnectIsReportedBeforeTheThreadsStop() {
     ControllerRig rig(loopback::ConnectionController.At(4));
     rig.controller.SetTransferStopper([&rig] {
-        rig.notifications.log << QStringLiteral("transfer stopped");
+        rig.events.log << QStringLiteral("transfer stopped");
         rig.link.LinkStatus.LinkState = LinkPolling;
     });
     QVERIFY(rig.Connect());
     QVERIFY(rig.ReachConnectedView());
     rig.link.LinkStatus.LinkState = LinkSendingFile;
-    rig.notifications.log.clear();
-    rig.controller.Img_Button_DisconnectClick();
-    QCOMPARE(rig.notifications.TakeLog(), QStringList({"DisconnectStarted", "transfer stopped"}));
+    rig.events.log.clear();
+    rig.controller.Disconnect();
+    QCOMPARE(rig.events.TakeLog(), QStringList({"Disconnecting", "transfer stopped"}));
     rig.controller.Shutdown(); // the program's end reports nothing
-    QCOMPARE(rig.notifications.TakeLog(), QStringList{"transfer stopped"});
+    QCOMPARE(rig.events.TakeLog(), QStringList{"transfer stopped"});
 }
 
 void ConnectionControllerTest::transferOutcomesAreReported() {
     ControllerRig rig(loopback::ConnectionController.At(5));
     QVERIFY(rig.Connect());
-    rig.notifications.log.clear();
+    rig.controller.TransferStarting(QStringLiteral("Bracket v2.nc"));
+    rig.events.log.clear();
 
-    // Success: once, in the state-8 tick, after the display has started the "File sent" line.
+    // Success: once, with the file's name.
     rig.link.LinkStatus.LinkState = LinkFileSent;
-    rig.view.log.clear();
-    rig.controller.UiTick();
-    rig.controller.UiTick();
-    QCOMPARE(rig.notifications.TakeLog(), QStringList{"TransferSucceeded"});
-    QCOMPARE(rig.view.Count("ShowTransferSuccess"), 1);
+    rig.controller.Tick();
+    rig.controller.Tick();
+    QCOMPARE(rig.events.Count("TransferSent"), 1);
+    QCOMPARE(Reported(rig), QStringList{"TransferSent Bracket v2.nc"});
 
-    // Failure: each code once, with the code the message window shows.
-    for (int code = TransferNoResponse; code <= TransferWriteFailed; ++code) {
+    // Failure: each code once, with the file's name.
+    for (int code = TransferNoResponse; code <= TransferLastResult; ++code) {
         rig.link.LinkStatus.TransferResult = code;
-        rig.controller.UiTick();
-        rig.controller.UiTick();
-        QCOMPARE(rig.notifications.TakeLog(), QStringList{QStringLiteral("TransferFailed %1").arg(code)});
+        rig.controller.Tick();
+        rig.controller.Tick();
+        QCOMPARE(Reported(rig), QStringList{QStringLiteral("TransferFailed %1 Bracket v2.nc").arg(code)});
     }
 }
 

@@ -5,11 +5,12 @@
 #include "link/ReceiverThread.h"
 #include "sim/ControllerSimulator.h"
 
-#include "RecordingDuties.h"
+#include "RecordingLinkEvents.h"
 #include "ScriptedController.h"
 #include "support/LoopbackAddresses.h"
 
 #include <QTest>
+#include <QTimer>
 
 #include <atomic>
 #include <thread>
@@ -28,11 +29,14 @@ std::array<std::uint8_t, 4> LoopbackOctets(int last) {
     return {127, 0, 0, std::uint8_t(last)};
 }
 
-// The controller with its own timers ticking, a recording view and a simulator on 127.0.0.<last>.
+// The controller with its own timers ticking, a recorder of its events and a simulator on 127.0.0.<last>.
 struct LateRig {
     LateRig(int last, sim::SimulatorOptions options)
-        : address(last), simulator(WithAddress(std::move(options), last)), controller(link, view.Duties()) {
+        : address(last), simulator(WithAddress(std::move(options), last)), controller(link, tickTimer, watchdogTimer) {
         link.SetAllToolNames("-");
+        // As the main window does: the timers tick the controller.
+        QObject::connect(&tickTimer, &QTimer::timeout, &controller, &ConnectionController::Tick);
+        QObject::connect(&watchdogTimer, &QTimer::timeout, &controller, &ConnectionController::WatchdogTick);
     }
     static sim::SimulatorOptions WithAddress(sim::SimulatorOptions options, int last) {
         options.address = "127.0.0." + std::to_string(last);
@@ -54,14 +58,16 @@ struct LateRig {
     // The watchdog runs out at once (as after 10 s of silence).
     void ExpireWatchdog() {
         link.LinkStatus.ConnectionWatchdog = 0;
-        controller.tmr_Connection_TimeoutTimer();
+        controller.WatchdogTick();
     }
 
     int address;
     LinkShared link;
-    RecordingDuties view;
+    QTimer tickTimer;
+    QTimer watchdogTimer;
     sim::ControllerSimulator simulator;
     ConnectionController controller;
+    RecordingLinkEvents events{controller};
 };
 
 } // namespace
@@ -89,7 +95,7 @@ void LinkLateRepliesTest::lateClockAcknowledgementAfterWatchdogExpiryKeepsConnec
     rig.simulator.SetSilent(true);
     rig.ExpireWatchdog();
     QCOMPARE(rig.State(), int(LinkConnecting));
-    QVERIFY(!rig.controller.tmr_Connection_Timeout.isActive());
+    QVERIFY(!rig.watchdogTimer.isActive());
 
     // Now the acknowledgements of the earlier SetClock requests arrive.
     rig.link.AnyPacketFlag = false;
@@ -101,12 +107,12 @@ void LinkLateRepliesTest::lateClockAcknowledgementAfterWatchdogExpiryKeepsConnec
     // Still connecting: asking for the identity, not polling a controller that is gone.
     QCOMPARE(rig.State(), int(LinkConnecting));
     QCOMPARE(rig.Requests(LinkCommand::Status), polls);
-    QCOMPARE(rig.controller.tmr_Get_KORVA_Info.interval(), 200);
+    QCOMPARE(rig.tickTimer.interval(), 200);
 
     // The controller answers again: identity, clock, polling, with the watchdog running.
     rig.simulator.SetSilent(false);
     QTRY_COMPARE_WITH_TIMEOUT(rig.State(), int(LinkPolling), ConnectWaitMs);
-    QVERIFY(rig.controller.tmr_Connection_Timeout.isActive());
+    QVERIFY(rig.watchdogTimer.isActive());
 }
 
 void LinkLateRepliesTest::lateClockAcknowledgementDuringToolFetchKeepsTheFetch() {
@@ -123,7 +129,7 @@ void LinkLateRepliesTest::lateClockAcknowledgementDuringToolFetchKeepsTheFetch()
 
     // A fetch starts while the clock is still being set; it waits for tool 5. Once tool 5 has been
     // asked for again (requests 1, 2, 3, 4, 5, 5) the reply to the first request is surely held.
-    rig.controller.Img_Get_Tools_DataClick();
+    rig.controller.FetchTools();
     QCOMPARE(rig.State(), int(LinkFetchingTools));
     QTRY_VERIFY_WITH_TIMEOUT(rig.Requests(LinkCommand::ToolName) >= 6, ConnectWaitMs);
     QCOMPARE(rig.link.LinkStatus.RequestedTool.load(), 5);
@@ -131,7 +137,7 @@ void LinkLateRepliesTest::lateClockAcknowledgementDuringToolFetchKeepsTheFetch()
 
     // The late clock acknowledgements arrive first, then the name of tool 5.
     rig.simulator.ReleaseHeldReplies();
-    QTRY_COMPARE_WITH_TIMEOUT(rig.view.Count("ShowFetchEnd"), 1, FetchWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.events.Count("ToolFetchEnded"), 1, FetchWaitMs);
     for (int n = 1; n <= 32; ++n)
         QCOMPARE(rig.link.ToolName(n), "Tool " + QByteArray::number(n) + " of the table");
     QCOMPARE(rig.link.ToolName(33), QByteArray("-"));
@@ -178,15 +184,15 @@ void LinkLateRepliesTest::toolFetchGetsEveryNameDespiteRepeatedOrLateReplies() {
     QTRY_COMPARE_WITH_TIMEOUT(rig.State(), int(LinkPolling), ConnectWaitMs);
     QCOMPARE(rig.link.LinkStatus.ToolCount.load(), toolCount);
 
-    rig.controller.Img_Get_Tools_DataClick();
-    QTRY_COMPARE_WITH_TIMEOUT(rig.view.Count("ShowFetchEnd"), 1, FetchWaitMs);
+    rig.controller.FetchTools();
+    QTRY_COMPARE_WITH_TIMEOUT(rig.events.Count("ToolFetchEnded"), 1, FetchWaitMs);
     for (int n = 1; n <= toolCount; ++n)
         QCOMPARE(rig.link.ToolName(n), "Tool " + QByteArray::number(n) + " of the table");
     for (int n = toolCount + 1; n <= MaxToolNumber; ++n)
         QCOMPARE(rig.link.ToolName(n), QByteArray("-"));
     QCOMPARE(rig.link.LinkStatus.RequestedTool.load(), toolCount);
     QTRY_COMPARE_WITH_TIMEOUT(rig.State(), int(LinkPolling), ConnectWaitMs);
-    QTRY_COMPARE_WITH_TIMEOUT(rig.controller.tmr_Get_KORVA_Info.interval(), 200, ConnectWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.tickTimer.interval(), 200, ConnectWaitMs);
     if (lateEvery > 0) // each late tool was asked for again before its name came
         QVERIFY(rig.Requests(LinkCommand::ToolName) >= toolCount + toolCount / lateEvery);
 }

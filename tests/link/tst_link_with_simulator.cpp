@@ -3,10 +3,11 @@
 #include "link/ConnectionController.h"
 #include "sim/ControllerSimulator.h"
 
-#include "RecordingDuties.h"
+#include "RecordingLinkEvents.h"
 #include "support/LoopbackAddresses.h"
 
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -17,13 +18,18 @@ namespace {
 
 struct SimRig {
     explicit SimRig(sim::SimulatorOptions options)
-        : simulator(std::move(options)), controller(link, view.Duties()) {
+        : simulator(std::move(options)), controller(link, tickTimer, watchdogTimer) {
         link.SetAllToolNames("-");
+        // As the main window does: the timers tick the controller.
+        QObject::connect(&tickTimer, &QTimer::timeout, &controller, &ConnectionController::Tick);
+        QObject::connect(&watchdogTimer, &QTimer::timeout, &controller, &ConnectionController::WatchdogTick);
     }
     LinkShared link;
-    RecordingDuties view;
+    QTimer tickTimer;
+    QTimer watchdogTimer;
     sim::ControllerSimulator simulator;
     ConnectionController controller;
+    RecordingLinkEvents events{controller};
 };
 
 } // namespace
@@ -58,20 +64,19 @@ void LinkWithSimulatorTest::connectPollAndResetJobCount() {
     QCOMPARE(d.SerialNumber, 7000);
     QVERIFY(d.IsK8);
     QCOMPARE(rig.link.LinkStatus.ToolCount.load(), 100);
-    QVERIFY(rig.view.log.contains(QStringLiteral("ShowIdentity 7000 Mill 5-Axis")));
-    QVERIFY(rig.view.log.contains(QStringLiteral("ShowConnectedView")));
-    QTRY_VERIFY_WITH_TIMEOUT(rig.view.Count("RefreshStatus") >= 3, 30000);
-    QVERIFY(rig.controller.tmr_Connection_Timeout.isActive());
+    QCOMPARE(rig.events.Count(QStringLiteral("Identified 7000 Mill 5-Axis")), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.events.Count("StatusPolled") >= 3, 30000);
+    QVERIFY(rig.watchdogTimer.isActive());
 
-    rig.controller.Img_Button_Parts_ResetClick();
+    rig.controller.ResetJobCount();
     QTRY_COMPARE_WITH_TIMEOUT(rig.simulator.JobCount(), 0, 30000);
     QTRY_COMPARE_WITH_TIMEOUT(rig.link.DecodedSnapshot().JobCount, 0, 30000);
     QTRY_COMPARE_WITH_TIMEOUT(rig.link.LinkStatus.LinkState.load(), int(LinkPolling), 30000);
     QVERIFY(rig.simulator.RequestCount(LinkCommand::ResetJobCount) >= 1);
 
-    rig.controller.Img_Button_DisconnectClick();
+    rig.controller.Disconnect();
     QVERIFY(!rig.link.ReceiverRunning.load());
-    QVERIFY(!rig.controller.tmr_Get_KORVA_Info.isActive());
+    QVERIFY(!rig.tickTimer.isActive());
 }
 
 void LinkWithSimulatorTest::toolFetchCompletesOverLossyLink_data() {
@@ -104,12 +109,12 @@ void LinkWithSimulatorTest::toolFetchCompletesOverLossyLink() {
     QTRY_COMPARE_WITH_TIMEOUT(rig.link.LinkStatus.LinkState.load(), int(LinkPolling), 30000);
     QCOMPARE(rig.link.LinkStatus.ToolCount.load(), toolCount);
 
-    rig.view.log.clear();
-    rig.controller.Img_Get_Tools_DataClick();
-    QCOMPARE(rig.controller.tmr_Get_KORVA_Info.interval(), 10);
-    QTRY_VERIFY_WITH_TIMEOUT(rig.view.Count("ShowFetchEnd") == 1, 180000);
-    QTRY_COMPARE_WITH_TIMEOUT(rig.controller.tmr_Get_KORVA_Info.interval(), 200, 30000);
-    QVERIFY(rig.view.Count("ShowFetchProgress") > 0);
+    rig.events.log.clear();
+    rig.controller.FetchTools();
+    QCOMPARE(rig.tickTimer.interval(), 10);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.events.Count("ToolFetchEnded") == 1, 180000);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.tickTimer.interval(), 200, 30000);
+    QVERIFY(rig.events.Count("ToolFetchProgress") > 0);
 
     for (int n = 1; n <= toolCount; ++n)
         QCOMPARE(rig.link.ToolName(n), options.toolNames[size_t(n)]);
@@ -127,18 +132,18 @@ void LinkWithSimulatorTest::silentControllerBringsBackConnectingViewUntilItAnswe
     rig.controller.StartConnection(false, loopback::LinkWithSimulator.OctetsAt(2), QString());
     QTRY_COMPARE_WITH_TIMEOUT(rig.link.LinkStatus.LinkState.load(), int(LinkPolling), 30000);
 
-    rig.view.log.clear();
+    rig.events.log.clear();
     rig.simulator.SetSilent(true);
     // About 10.1 s without a valid datagram.
     QTRY_COMPARE_WITH_TIMEOUT(rig.link.LinkStatus.LinkState.load(), int(LinkConnecting), 60000);
-    QVERIFY(rig.view.log.contains(QStringLiteral("ShowConnecting")));
-    QVERIFY(!rig.controller.tmr_Connection_Timeout.isActive());
+    QCOMPARE(rig.events.Count(QStringLiteral("Connecting ")), 1);
+    QVERIFY(!rig.watchdogTimer.isActive());
 
     const int identifies = rig.simulator.RequestCount(LinkCommand::Identify);
     rig.simulator.SetSilent(false);
     QTRY_COMPARE_WITH_TIMEOUT(rig.link.LinkStatus.LinkState.load(), int(LinkPolling), 30000);
     QVERIFY(rig.simulator.RequestCount(LinkCommand::Identify) > identifies);
-    QVERIFY(rig.controller.tmr_Connection_Timeout.isActive());
+    QVERIFY(rig.watchdogTimer.isActive());
 }
 
 QTEST_GUILESS_MAIN(LinkWithSimulatorTest)

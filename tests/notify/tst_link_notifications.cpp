@@ -1,16 +1,17 @@
 // The notifications of a whole link: the connection controller against the controller simulator,
-// its events handed to the notification rules, and what a recording notifier is asked to show.
+// the notification rules following its events, and what a recording notifier is asked to show.
 // Ticks are driven by the test, so a lost link takes no ten seconds.
 #include "RecordingNotifier.h"
 #include "link/ConnectionController.h"
-#include "notify/LinkNotifications.h"
-#include "notify/NotificationTexts.h"
+#include "notify/NotificationRules.h"
+#include "transfer/TransferTexts.h"
 #include "sim/ControllerSimulator.h"
 #include "support/FakeClock.h"
 #include "support/LoopbackAddresses.h"
 
 #include <QElapsedTimer>
 #include <QTest>
+#include <QTimer>
 #include <functional>
 
 using namespace korva;
@@ -18,40 +19,11 @@ using namespace korva::test;
 
 namespace {
 
-// The window's duties are not looked at here.
-class IdleDuties final : public ConnectionView,
-                         public StatusDuty,
-                         public ToolListDuty,
-                         public TransferDisplayDuty {
-public:
-    TickDuties Duties() { return {*this, *this, *this, *this}; }
-    void ShowConnectingView(const QString&, const QString&) override {}
-    void ShowConnectedView() override {}
-    void ShowIdentity(const DecodedStatus&) override {}
-    RefreshOutcome RefreshStatus(const DecodedStatus& decoded) override {
-        // As the panel does: a known alarm ends the tick.
-        return decoded.AlarmCode == 7 || decoded.AlarmCode == 8 ? RefreshOutcome::EndedOnKnownAlarm
-                                                                : RefreshOutcome::Completed;
-    }
-    void RedrawAfterConnecting() override {}
-    void RedrawStateAndRing() override {}
-    void ShowConnecting() override {}
-    void ShowToolFetchStart() override {}
-    void SetToolCount(int) override {}
-    void ShowFetchProgress(int, int) override {}
-    void ShowFetchEnd() override {}
-    void ShowProgress() override {}
-    void ShowSuccess() override {}
-    void ShowFailure(int) override {}
-};
-
 struct NotifyRig {
     explicit NotifyRig(int host)
-        : host(host), simulator(Options(host)),
-          notifications(notifier, {[] { return QStringLiteral("Bracket v2.nc"); }, &TransferFailureMessage},
-                        clock),
-          controller(link, duties.Duties(), ConnectionController::TickDrive::Manual) {
-        controller.SetNotifications(&notifications);
+        : host(host), simulator(Options(host)), rules(notifier, clock),
+          controller(link, tickTimer, watchdogTimer) {
+        rules.Follow(controller);
     }
 
     static sim::SimulatorOptions Options(int host) {
@@ -73,7 +45,7 @@ struct NotifyRig {
         QElapsedTimer t;
         t.start();
         while (!done() && t.elapsed() < 30000) {
-            controller.UiTick();
+            controller.Tick();
             clock.Advance(UiTickPollingMs);
             QTest::qWait(20);
         }
@@ -85,7 +57,7 @@ struct NotifyRig {
         const std::uint32_t target = link.DecodedSnapshot().StatusReplies + std::uint32_t(n);
         if (!TickUntil([&] { return link.DecodedSnapshot().StatusReplies >= target; }))
             return false;
-        controller.UiTick(); // reports the last of them
+        controller.Tick(); // reports the last of them
         return true;
     }
 
@@ -98,8 +70,9 @@ struct NotifyRig {
     RecordingNotifier notifier;
     sim::ControllerSimulator simulator;
     LinkShared link;
-    IdleDuties duties;
-    LinkNotifications notifications;
+    NotificationRules rules;
+    QTimer tickTimer; // not connected: the test ticks
+    QTimer watchdogTimer;
     ConnectionController controller;
 };
 
@@ -125,7 +98,7 @@ void LinkNotificationsTest::machineInAlarmAtConnectIsNotNotified() {
     rig.Connect();
     QVERIFY(rig.ReachPolling());
     QVERIFY(rig.PollReplies(3));
-    rig.controller.Img_Button_DisconnectClick();
+    rig.controller.Disconnect();
     QTest::qWait(500); // replies to the last polls land before the user can connect again
 
     // Meanwhile the job ends and the machine runs into an alarm. The next connection finds both:
@@ -162,7 +135,7 @@ void LinkNotificationsTest::jobFinishedDuringALostLinkIsNotified() {
     rig.simulator.SetSilent(true);
     QTest::qWait(100); // replies already on their way arrive first
     for (int i = 0; i < 200 && rig.link.LinkStatus.LinkState.load() != LinkConnecting; ++i)
-        rig.controller.tmr_Connection_TimeoutTimer();
+        rig.controller.WatchdogTick();
     QCOMPARE(rig.link.LinkStatus.LinkState.load(), int(LinkConnecting));
     QCOMPARE(rig.notifier.shown, QStringList{"Mill 3|Connection lost"});
 
@@ -179,16 +152,27 @@ void LinkNotificationsTest::jobFinishedDuringALostLinkIsNotified() {
 }
 
 void LinkNotificationsTest::transferOutcomesBecomeNotices() {
+    // The outcomes as the tick reports them; no connection is needed for that.
     FakeClock clock;
     RecordingNotifier notifier;
-    LinkNotifications notifications(
-        notifier, {[] { return QStringLiteral("Bracket v2.nc"); }, &TransferFailureMessage}, clock);
-    notifications.TransferSucceeded(); // before any connection: nothing
-    notifications.ConnectionStarted(QString());
-    notifications.TransferSucceeded();
-    for (int code = TransferNoResponse; code <= TransferWriteFailed + 1; ++code)
-        notifications.TransferFailed(code);
-    // A code without a message raises nothing.
+    LinkShared link;
+    QTimer tickTimer;
+    QTimer watchdogTimer;
+    ConnectionController controller(link, tickTimer, watchdogTimer);
+    NotificationRules rules(notifier, clock);
+    rules.Follow(controller);
+    controller.TransferStarting(QStringLiteral("Bracket v2.nc"));
+
+    link.LinkStatus.LinkState = LinkFileSent;
+    controller.Tick(); // before any connection: nothing
+    rules.ConnectionStarted(QString());
+    link.LinkStatus.LinkState = LinkFileSent;
+    controller.Tick();
+    for (int code = TransferNoResponse; code <= TransferLastResult; ++code) {
+        link.LinkStatus.TransferResult = code;
+        controller.Tick();
+    }
+    // Each on one line, as the message window shows it; the ones about the file name it.
     const QStringList expected{
         "KORVA|File sent: Bracket v2.nc",
         "KORVA|ERROR: No response from KORVA",
@@ -196,8 +180,16 @@ void LinkNotificationsTest::transferOutcomesBecomeNotices() {
         "KORVA|An error occurred while transferring file",
         "KORVA|File transfer canceled by user on KORVA",
         "KORVA|Unable to write file to USB",
+        "KORVA|Unable to read \"Bracket v2.nc\"",
+        "KORVA|\"Bracket v2.nc\" changed while it was sent",
+        "KORVA|\"Bracket v2.nc\" is too large to send (2 GB or more)",
+        "KORVA|Folder and file name too long to send \"Bracket v2.nc\"",
     };
     QCOMPARE(notifier.shown, expected);
+
+    // A code without a message raises nothing.
+    rules.TransferFailed(TransferOutcomeMessage(TransferLastResult + 1, QStringLiteral("x.nc")));
+    QCOMPARE(notifier.shown.size(), expected.size());
 }
 
 QTEST_GUILESS_MAIN(LinkNotificationsTest)

@@ -2,6 +2,7 @@
 
 #include "app/SettingsError.h"
 #include "app/SettingsRecord.h"
+#include "support/FullDisk.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -22,6 +23,7 @@
 #include <zlib.h>
 
 using namespace korva;
+using namespace korva::test;
 
 namespace {
 
@@ -355,18 +357,8 @@ void SettingsStoreTest::fullDiskDuringSaveKeepsTheOldFile() {
 
     store.Record().MachineName.Assign(QStringLiteral("New name"));
     std::optional<QString> text;
-    {
-        // The process may write files of at most 1000 bytes: the save runs out of room midway.
-        rlimit old{};
-        QCOMPARE(getrlimit(RLIMIT_FSIZE, &old), 0);
-        rlimit small = old;
-        small.rlim_cur = 1000;
-        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
-        text = settingsErrorOf([&] { store.SaveSettings(); });
-        setrlimit(RLIMIT_FSIZE, &old);
-        std::signal(SIGXFSZ, oldHandler);
-    }
+    // The process may write files of at most 1000 bytes: the save runs out of room midway.
+    QVERIFY(WithFullDisk(1000, [&] { text = settingsErrorOf([&] { store.SaveSettings(); }); }));
 
     QVERIFY2(text.has_value(), "SaveSettings did not raise an error");
     QCOMPARE(*text, WriteErrorPrefix + store.FilePath() + QStringLiteral(": File too large"));
@@ -434,15 +426,8 @@ void SettingsStoreTest::aFailedSaveLeavesNoStrayFile() {
     SettingsStore store(folder.path());
     store.Record() = sampleRecord();
     store.SaveSettings();
-    rlimit old{};
-    QCOMPARE(getrlimit(RLIMIT_FSIZE, &old), 0);
-    rlimit small = old;
-    small.rlim_cur = 1000;
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const std::optional<QString> text = settingsErrorOf([&] { store.SaveSettings(); });
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
+    std::optional<QString> text;
+    QVERIFY(WithFullDisk(1000, [&] { text = settingsErrorOf([&] { store.SaveSettings(); }); }));
     QVERIFY(text.has_value());
     QCOMPARE(folderEntries(folder), QStringList{QStringLiteral("KORVA_Link.dat")});
 }

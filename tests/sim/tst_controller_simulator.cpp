@@ -3,6 +3,7 @@
 #include "SimTestClient.h"
 #include "sim/ControllerSimulator.h"
 #include "sim/FileSink.h"
+#include "support/RandomBytes.h"
 #include "support/LoopbackAddresses.h"
 
 #include <QDir>
@@ -17,6 +18,7 @@
 #include <memory>
 
 using namespace korva;
+using namespace korva::test;
 using namespace korva::sim;
 using korva::sim::test::Reply;
 using korva::sim::test::ReplyWaitMs;
@@ -25,14 +27,6 @@ using korva::sim::test::SimTestClient;
 namespace loopback = korva::test::loopback;
 
 namespace {
-
-QByteArray RandomBytes(int size, quint32 start) {
-    QRandomGenerator random(start);
-    QByteArray data(size, Qt::Uninitialized);
-    for (char& c : data)
-        c = static_cast<char>(random.bounded(256));
-    return data;
-}
 
 QByteArray ReadFile(const QString& path) {
     QFile file(path);

@@ -1,5 +1,7 @@
 #include "RecordingStatusView.h"
 #include "look/Colours.h"
+#include "link/AlarmRule.h"
+#include "link/LinkPacket.h"
 #include "status/StatusPanel.h"
 
 #include <QtTest>
@@ -17,9 +19,11 @@ constexpr std::uint8_t Machining = 2;
 struct PanelFixture {
     PanelFixture() { panel.RedrawAfterConnecting(); }
 
-    RefreshOutcome refresh() {
+    // One refresh; whether the tick ends after it (the alarm shown is a known one).
+    bool refresh() {
         view.log.clear();
-        return panel.RefreshStatus(decoded);
+        panel.RefreshStatus(decoded);
+        return decoded.AlarmCode != LinkPacket::NoAlarm && IsKnownAlarm(decoded.AlarmCode);
     }
 
     const ShownStatus& shown() const { return panel.Shown(); }
@@ -125,7 +129,7 @@ void TestStatusPanel::firstRefreshAfterConnectingDrawsEverything() {
     f.decoded.JobTimeSeconds = 3909;
     f.decoded.ControllerFileName = "PART1.NC";
 
-    QCOMPARE(f.refresh(), RefreshOutcome::Completed);
+    QVERIFY(!f.refresh());
     QCOMPARE(f.view.log, expectedLog);
     QCOMPARE(f.shown().ShownMachineState, static_cast<std::uint8_t>(machineState));
     QCOMPARE(f.shown().ShownJobProgress, 40);
@@ -145,7 +149,7 @@ void TestStatusPanel::refreshWithoutChangesDrawsNothing() {
     QVERIFY(!f.view.log.isEmpty());
 
     for (int i = 0; i < 3; ++i) {
-        QCOMPARE(f.refresh(), RefreshOutcome::Completed);
+        QVERIFY(!f.refresh());
         QVERIFY2(f.view.log.isEmpty(), qPrintable(f.view.log.join(QLatin1Char('|'))));
     }
 
@@ -209,7 +213,7 @@ void TestStatusPanel::knownAlarmShowsItsTextAndEndsTheRefresh() {
     f.decoded.JobCount = 4;
 
     for (int i = 0; i < 2; ++i) {
-        QCOMPARE(f.refresh(), RefreshOutcome::EndedOnKnownAlarm);
+        QVERIFY(f.refresh());
         // The values before the alarm step are still drawn; the look is set again on every refresh.
         const QStringList expected =
             (i == 0 ? QStringList{"jobs Jobs: 4"} : QStringList{}) +
@@ -235,13 +239,13 @@ void TestStatusPanel::unknownAlarmKeepsTheCaptionAndStillShowsToolChange() {
     f.refresh(); // "Machine Stopped"
     f.decoded.AlarmCode = static_cast<std::uint8_t>(code);
 
-    QCOMPARE(f.refresh(), RefreshOutcome::Completed);
+    QVERIFY(!f.refresh());
     QCOMPARE(f.view.log, (QStringList{"status.size 15", "status.colour #F43D42", "blink 1"}));
     QCOMPARE(f.view.statusText, QStringLiteral("Machine Stopped"));
 
     // A tool change requested meanwhile still reaches the line.
     f.decoded.ToolChangeRequest = true;
-    QCOMPARE(f.refresh(), RefreshOutcome::Completed);
+    QVERIFY(!f.refresh());
     QCOMPARE(f.view.statusText, QStringLiteral("Change Tool"));
     QCOMPARE(f.view.statusSize, 21);
     QCOMPARE(f.view.statusColour, colour::Red);
@@ -259,7 +263,7 @@ void TestStatusPanel::clearedAlarmRedrawsMachineStateVisibleWithoutBlink() {
     QVERIFY(!f.view.statusVisible);
 
     f.decoded.AlarmCode = 255;
-    QCOMPARE(f.refresh(), RefreshOutcome::Completed);
+    QVERIFY(!f.refresh());
     QCOMPARE(f.view.statusText, QStringLiteral("Machining"));
     QCOMPARE(f.view.statusSize, 24);
     QCOMPARE(f.view.statusColour, colour::Green);
@@ -374,7 +378,9 @@ void TestStatusPanel::beforeAnyStatusReplyNoAlarmIsShown() {
     PanelFixture f;
     const LinkShared link;
     f.view.log.clear();
-    QCOMPARE(f.panel.RefreshStatus(link.DecodedSnapshot()), RefreshOutcome::Completed);
+    const DecodedStatus fresh = link.DecodedSnapshot();
+    f.panel.RefreshStatus(fresh);
+    QCOMPARE(fresh.AlarmCode, LinkPacket::NoAlarm);
     QVERIFY(!f.view.log.contains(QStringLiteral("status.size 15")));
     QCOMPARE(f.view.statusText, QStringLiteral("Machine Stopped"));
     QCOMPARE(f.view.ring, 0);

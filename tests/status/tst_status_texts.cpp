@@ -1,4 +1,5 @@
 #include "transfer/FileLineHeight.h"
+#include "link/AlarmRule.h"
 #include "status/StatusTexts.h"
 
 #include <QLocale>
@@ -190,6 +191,9 @@ void TestStatusTexts::alarmCodesOutsideTheTableHaveNoText() {
         if (known.count(code) == 0)
             QVERIFY2(!AlarmText(static_cast<std::uint8_t>(code)).has_value(),
                      qPrintable(QString::number(code)));
+        // The tick's rule of a known alarm (which ends it) names exactly the codes with a text.
+        QVERIFY2(IsKnownAlarm(static_cast<std::uint8_t>(code)) == (known.count(code) == 1),
+                 qPrintable(QString::number(code)));
     }
 }
 

@@ -1,6 +1,7 @@
 // The QR picture: its layout, and the saved BMP read back with a real QR decoder (zbar).
 
 #include "tools/picture/QrPicture.h"
+#include "support/FullDisk.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -17,6 +18,7 @@
 #include <zbar.h>
 
 using namespace korva;
+using namespace korva::test;
 using namespace zbar; // zbar.h puts its C interface in this namespace when compiled as C++
 
 namespace {
@@ -337,18 +339,8 @@ void QrPictureTest::writeThatFailsMidwayKeepsTheOldPicture() {
 
     input.MappedFolderPath.clear();
     QrExportOutcome second;
-    {
-        // The process may write files of at most 1000 bytes: the picture runs out of room.
-        rlimit old{};
-        QCOMPARE(getrlimit(RLIMIT_FSIZE, &old), 0);
-        rlimit small = old;
-        small.rlim_cur = 1000;
-        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
-        second = ExportQrPicture(input, TestLogo());
-        setrlimit(RLIMIT_FSIZE, &old);
-        std::signal(SIGXFSZ, oldHandler);
-    }
+    // The process may write files of at most 1000 bytes: the picture runs out of room.
+    QVERIFY(WithFullDisk(1000, [&] { second = ExportQrPicture(input, TestLogo()); }));
 
     QVERIFY(second.Message.isEmpty());
     QCOMPARE(second.ErrorText, QStringLiteral("Cannot write the QR picture \"") + first.FilePath +

@@ -3,6 +3,7 @@
 #include "GoldenReport.h"
 #include "app/AppDataFolder.h"
 #include "link/LinkStatus.h"
+#include "support/FullDisk.h"
 #include "tools/ReportDate.h"
 #include "tools/ToolsReport.h"
 
@@ -18,6 +19,7 @@
 #include <thread>
 
 using namespace korva;
+using namespace korva::test;
 
 using korva::test::GoldenReportBytes;
 using korva::test::GoldenToolName;
@@ -389,18 +391,8 @@ void ToolsReportTest::writeThatFailsMidwayKeepsTheOldReport() {
     const QByteArray oldReport = ReadAll(first.FilePath);
 
     FileSaveResult second;
-    {
-        // The process may write files of at most 1000 bytes: the 118-tool report runs out of room.
-        rlimit old{};
-        QCOMPARE(getrlimit(RLIMIT_FSIZE, &old), 0);
-        rlimit small = old;
-        small.rlim_cur = 1000;
-        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
-        second = MakeToolsReport(folder, GoldenInput(), opened.Opener());
-        setrlimit(RLIMIT_FSIZE, &old);
-        std::signal(SIGXFSZ, oldHandler);
-    }
+    // The process may write files of at most 1000 bytes: the 118-tool report runs out of room.
+    QVERIFY(WithFullDisk(1000, [&] { second = MakeToolsReport(folder, GoldenInput(), opened.Opener()); }));
 
     QCOMPARE(second.ErrorText, QStringLiteral("Cannot write the tools report \"") + first.FilePath +
                                    QStringLiteral("\": File too large"));

@@ -1,9 +1,8 @@
-// What the main window shows of a transfer (the tick's state-7, state-8 and outcome branches and the
+// What the main window shows of a transfer (while it runs, after a success, after a failure, and the
 // "File sent" timer) through TransferView, and the engine's owner on the UI thread: start, stop and
 // the hand-over of the engine's texts and redraw request to the UI thread.
 #include "RecordingTransferView.h"
 #include "link/ConnectionController.h"
-#include "link/RecordingDuties.h"
 #include "support/FakeClock.h"
 #include "support/LoopbackAddresses.h"
 #include "transfer/TransferDisplay.h"
@@ -12,7 +11,9 @@
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <mutex>
 
 using namespace korva;
@@ -167,44 +168,42 @@ void TransferDisplayTest::everyOutcomeCodeReachesTheMessageWindowOnceThroughTheT
     LinkShared link;
     TransferShared shared;
     RecordingTransferView transferView;
-    RecordingDuties duties;
     TransferDisplay transferDisplay(link, shared, transferView, SteadyClock(),
                                     TransferDisplay::TickDrive::Manual);
-    ConnectionController controller(link, {duties, duties, duties, transferDisplay},
-                                    ConnectionController::TickDrive::Manual);
-    QList<int> failedCodes;
-    QStringList failedMessages;
-    connect(&transferDisplay, &TransferDisplay::TransferFailed, &transferDisplay,
-            [&](int code, const QString& message, const QString& fileName) {
-                failedCodes << code;
-                failedMessages << message;
-                QCOMPARE(fileName, QStringLiteral("part.nc"));
-            });
+    QTimer tickTimer;
+    QTimer watchdogTimer;
+    ConnectionController controller(link, tickTimer, watchdogTimer);
+    // As the transfer panel connects them.
+    connect(&controller, &ConnectionController::TransferFailed, &transferDisplay,
+            [&](int code) { transferDisplay.ShowFailure(code); });
+    QSignalSpy failed(&controller, &ConnectionController::TransferFailed);
     transferDisplay.ShowTransferStarting(QStringLiteral("part.nc"));
+    controller.TransferStarting(QStringLiteral("part.nc"));
     transferView.Take();
     for (int code = TransferNoResponse; code <= TransferLastResult; ++code) {
         link.LinkStatus.LinkState.store(LinkPolling);
         link.LinkStatus.TransferResult.store(code);
-        controller.UiTick();
-        controller.UiTick();
+        controller.Tick();
+        controller.Tick();
         const QStringList shown = transferView.Take();
         QCOMPARE(shown.size(), 2);
         QCOMPARE(shown.first(),
                  QStringLiteral("message ") + TransferOutcomeMessage(code, QStringLiteral("part.nc")));
         QCOMPARE(shown.last(), QStringLiteral("line hidden"));
         QCOMPARE(link.LinkStatus.TransferResult.load(), int(TransferNone));
-        // The notice for others (desktop notifications) comes once, with the text shown.
-        QCOMPARE(failedCodes.size(), code);
-        QCOMPARE(failedCodes.last(), code);
-        QCOMPARE(QStringLiteral("message ") + failedMessages.last(), shown.first());
+        // The report for others (desktop notifications) comes once, with the code and the file that
+        // make the text shown.
+        QCOMPARE(failed.size(), code);
+        QCOMPARE(failed.last().value(0).toInt(), code);
+        QCOMPARE(QStringLiteral("message ") + TransferOutcomeMessage(code, failed.last().value(1).toString()),
+                 shown.first());
     }
 }
 
 void TransferDisplayTest::runnerIgnoresAStartWhileAFileIsSent() {
     LinkShared link;
     TransferShared shared;
-    RecordingDuties status;
-    TransferRunner runner(link, shared, status);
+    TransferRunner runner(link, shared);
     link.LinkStatus.LinkState.store(LinkSendingFile);
     shared.TransferProgress.Percent.store(40);
     QVERIFY(!runner.Start(TransferJob{}));
@@ -215,10 +214,10 @@ void TransferDisplayTest::runnerIgnoresAStartWhileAFileIsSent() {
 void TransferDisplayTest::runnerHandsTheEngineTextsToTheUiThread() {
     LinkShared link;
     TransferShared shared;
-    RecordingDuties status;
-    TransferRunner runner(link, shared, status);
+    TransferRunner runner(link, shared);
     QStringList lines;
     int redraws = 0;
+    QSignalSpy started(&runner, &TransferRunner::Started);
     connect(&runner, &TransferRunner::FileLineText, &runner, [&](const QString& text) { lines << text; });
     connect(&runner, &TransferRunner::StatusRedrawRequested, &runner, [&] { ++redraws; });
     shared.TransferProgress.Percent.store(70);
@@ -229,7 +228,9 @@ void TransferDisplayTest::runnerHandsTheEngineTextsToTheUiThread() {
     job.nativePath = "/nonexistent/korva/part.nc";
     job.fileName = "part.nc";
     QVERIFY(runner.Start(job));
-    // The engine may already have ended here (the file does not exist): LinkState 7 on return is
+    QCOMPARE(started.size(), 1);
+    QCOMPARE(started.first().value(0).toString(), QStringLiteral("part.nc"));
+    // The engine may already have ended here (the file does not exist): LinkSendingFile on return is
     // shown by runnerStopsAWaitingEngineAtOnce, whose engine waits.
     QCOMPARE(shared.TransferProgress.Percent.load(), 0);
     QCOMPARE(shared.TransferProgress.SentBytes.load(), 0);
@@ -242,9 +243,8 @@ void TransferDisplayTest::runnerHandsTheEngineTextsToTheUiThread() {
     QVERIFY(!runner.IsRunning());
     QCOMPARE(link.LinkStatus.LinkState.load(), int(LinkPolling));
     // The engine has ended; the status panel is the UI thread's and is asked only there.
-    QCOMPARE(status.log, QStringList{});
+    QCOMPARE(redraws, 0);
     QTRY_COMPARE(redraws, 1);
-    QCOMPARE(status.log, QStringList{"RedrawStateAndRing"});
     QCOMPARE(lines, QStringList{QString()});
     QCOMPARE(link.LinkStatus.TransferResult.load(), int(TransferFileUnreadable));
 }
@@ -263,9 +263,8 @@ void TransferDisplayTest::runnerStopsAWaitingEngineAtOnce() {
     link.Network.ControllerAddress = loopback::TransferDisplay.At(0);
     link.Sender.OpenTxSocket(link.Network.ControllerAddress, 9);
     QStringList lines;
-    RecordingDuties status;
     {
-        TransferRunner runner(link, shared, status);
+        TransferRunner runner(link, shared);
         connect(&runner, &TransferRunner::FileLineText, &runner, [&](const QString& text) { lines << text; });
         NC_File_To_Send_Structure current;
         current.Valid = true;
@@ -295,8 +294,7 @@ void TransferDisplayTest::runnerStopsAWaitingEngineAtOnce() {
 void TransferDisplayTest::runnerReleasesAnEndedEngineBeforeTheNextStart() {
     LinkShared link;
     TransferShared shared;
-    RecordingDuties status;
-    TransferRunner runner(link, shared, status);
+    TransferRunner runner(link, shared);
     TransferJob job;
     job.nativePath = "/nonexistent/korva/a.nc";
     job.fileName = "a.nc";

@@ -5,6 +5,7 @@
 #include "sim/ControllerSimulator.h"
 #include "support/FakeClock.h"
 #include "support/LoopbackAddresses.h"
+#include "support/RandomBytes.h"
 #include "transfer/TransferTexts.h"
 
 #include <QDir>
@@ -22,14 +23,6 @@ namespace {
 
 const std::string SimAddress = loopback::TransferEngine.At(0);
 const std::string ScriptAddress = loopback::TransferEngine.At(1);
-
-QByteArray RandomBytes(qsizetype size, quint32 seed) {
-    QByteArray bytes(size, Qt::Uninitialized);
-    QRandomGenerator random(seed);
-    for (char& c : bytes)
-        c = static_cast<char>(random.bounded(256));
-    return bytes;
-}
 
 bool WriteFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);

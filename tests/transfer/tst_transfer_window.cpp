@@ -12,6 +12,7 @@
 #include "sim/ControllerSimulator.h"
 #include "support/LoopbackAddresses.h"
 #include "support/MainWindowFixture.h"
+#include "support/RandomBytes.h"
 #include "support/WidgetEvents.h"
 #include "transfer/FileIntake.h"
 #include "transfer/FileIntakeControl.h"
@@ -53,14 +54,6 @@ bool DropOn(QWidget* widget, const QList<QUrl>& urls) {
     drop.setAccepted(false);
     QApplication::sendEvent(widget, &drop);
     return drop.isAccepted();
-}
-
-QByteArray RandomBytes(qsizetype size, quint32 seed) {
-    QByteArray bytes(size, Qt::Uninitialized);
-    QRandomGenerator random(seed);
-    for (char& c : bytes)
-        c = static_cast<char>(random.bounded(256));
-    return bytes;
 }
 
 QString WriteFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {
@@ -260,21 +253,21 @@ void TransferWindowTest::outcomeMessageIsShownOnce() {
     TfrmMain& w = ws.Main();
     w.show();
     w.Transfer->Display().ShowTransferStarting(QStringLiteral("part.nc"));
-    QSignalSpy failed(&w.Transfer->Display(), &TransferDisplay::TransferFailed);
+    w.Controller().TransferStarting(QStringLiteral("part.nc"));
+    QSignalSpy failed(&w.Controller(), &ConnectionController::TransferFailed);
     w.Link().LinkStatus.LinkState.store(LinkPolling);
     w.Link().LinkStatus.TransferResult.store(TransferNoUsbDrive);
-    w.Controller().UiTick();
+    w.Controller().Tick();
     QVERIFY(ws.message.isVisible());
     QCOMPARE(ws.message.lbl_Message->text(), QStringLiteral("No USB Flash drive connected\nto KORVA"));
     QVERIFY(!Shown(w.lbl_NC_File_Sent_Time));
     QCOMPARE(failed.size(), 1);
     QCOMPARE(failed.first().at(0).toInt(), int(TransferNoUsbDrive));
-    QCOMPARE(failed.first().at(1).toString(), ws.message.lbl_Message->text());
-    QCOMPARE(failed.first().at(2).toString(), QStringLiteral("part.nc"));
+    QCOMPARE(failed.first().at(1).toString(), QStringLiteral("part.nc"));
 
     ws.message.Img_Button_OKClick();
-    w.Controller().UiTick();
-    w.Controller().UiTick();
+    w.Controller().Tick();
+    w.Controller().Tick();
     QVERIFY(!ws.message.isVisible());
     QCOMPARE(failed.size(), 1);
 }
@@ -372,7 +365,7 @@ void TransferWindowTest::fileArrivesWholeThroughTheWindow() {
     QVERIFY(rig.Connect());
     TfrmMain& w = rig.windows.Main();
     QSignalSpy engineTexts(&w.Transfer->Runner(), &TransferRunner::FileLineText);
-    QSignalSpy succeeded(&w.Transfer->Display(), &TransferDisplay::TransferSucceeded);
+    QSignalSpy succeeded(&w.Controller(), &ConnectionController::TransferSent);
 
     const QByteArray bytes = RandomBytes(200 * 1024 + 77, 7);
     rig.DropFile(QStringLiteral("Bracket.nc"), bytes);

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "link/ToolListDuty.h"
 #include "tools/ToolListArithmetic.h"
 
 #include <QObject>
@@ -29,7 +28,7 @@ class SettingsStore;
 // the thumb follows the pointer until the button is released, wherever the pointer goes meanwhile),
 // and by the mouse wheel over the list's area of the window (FormMouseWheel, which the window
 // forwards).
-class ToolsPanel : public QObject, public ToolListDuty {
+class ToolsPanel : public QObject {
     Q_OBJECT
 
 public:
@@ -70,13 +69,13 @@ public:
 
     // Takes the controller's tool count (32, 100 or 118) for the list and chooses the thumb; a count
     // that cannot fill the ten rows or exceeds the table is not taken.
-    void SetToolCount(int toolCount) override;
+    void SetToolCount(int toolCount);
 
     // The fetch percentage of the tool last asked for on the ring.
-    void ShowFetchProgress(int requestedTool, int toolCount) override;
+    void ShowFetchProgress(int requestedTool, int toolCount);
 
     // The thumb at the top and tools 1 to 10 in the rows.
-    void ShowFetchEnd() override;
+    void ShowFetchEnd();
 
     // The thumb picture and height for ListToolCount (the 100-point thumb for 32 tools, the 30-point
     // one otherwise); then the thumb and, above it, the track come to the front. The thumb's top and

@@ -21,10 +21,10 @@ constexpr double WindowPointsPerInch = 96.0;
 } // namespace
 
 TransferPanel::TransferPanel(const Controls& controls, LinkShared& link, NC_File_To_Send_Structure& currentFile,
-                             SettingsStore& settings, StatusDuty& status)
+                             SettingsStore& settings)
     : QObject(controls.window), c_(controls) {
     setObjectName(QStringLiteral("TransferPanel"));
-    runner_ = std::make_unique<TransferRunner>(link, shared_, status);
+    runner_ = std::make_unique<TransferRunner>(link, shared_);
     display_ = std::make_unique<TransferDisplay>(link, shared_, *this);
     intake_ = std::make_unique<FileIntakeControl>(link, currentFile, settings, *display_, *runner_, *this);
     tmr_File_Sent_Time = &display_->tmr_File_Sent_Time;
@@ -35,10 +35,6 @@ TransferPanel::TransferPanel(const Controls& controls, LinkShared& link, NC_File
 // The runner, released last, joins a running engine without delivering anything more: the window
 // around this panel is going away. (The window's destruction step has stopped it already.)
 TransferPanel::~TransferPanel() = default;
-
-TransferDisplayDuty& TransferPanel::Duty() {
-    return *display_;
-}
 
 void TransferPanel::FormDropFiles(const QList<QUrl>& urls) {
     intake_->FormDropFiles(urls);

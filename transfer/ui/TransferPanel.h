@@ -20,19 +20,17 @@ class LinkShared;
 class ProgressRing;
 class SentTimeLine;
 class SettingsStore;
-class StatusDuty;
 class StatusLineLabel;
 class TransferDisplay;
-class TransferDisplayDuty;
 class TransferRunner;
 struct NC_File_To_Send_Structure;
 
 // The file transfer's window side on the main window: sending a file from the drop to the outcome.
 // It makes the widget-free parts (the file intake's handlers, the engine's owner, the transfer
 // display with tmr_File_Sent_Time) and draws what they decide into the window's controls (IntakeView,
-// TransferView). The window forwards its events to the handlers here and gives the display to the
-// connection controller as its TransferDisplayDuty. The controls are the window's; every call comes
-// on the UI thread.
+// TransferView). The window forwards its events to the handlers here and connects the connection
+// controller's transfer events to the display. The controls are the window's; every call comes on
+// the UI thread.
 class TransferPanel : public QObject, public IntakeView, public TransferView {
     Q_OBJECT
 
@@ -46,12 +44,10 @@ public:
         SentTimeLine* sentTimeLine;
     };
 
-    // status: the status panel, asked to redraw after every transfer.
     TransferPanel(const Controls& controls, LinkShared& link, NC_File_To_Send_Structure& currentFile,
-                  SettingsStore& settings, StatusDuty& status);
+                  SettingsStore& settings);
     ~TransferPanel() override; // stops and joins a running engine
 
-    TransferDisplayDuty& Duty();
     TransferDisplay& Display() { return *display_; }
     TransferRunner& Runner() { return *runner_; }
     TransferShared& Shared() { return shared_; }
