@@ -200,7 +200,7 @@ struct Run {
     }
 };
 
-bool IsOtherReply(std::uint8_t command) { return !ReplyKindOf(command).has_value(); }
+bool IsFileStartReply(std::uint8_t command) { return ReplyKindOf(command) == ReplyKind::FileStart; }
 
 std::int32_t HeldOf(const QByteArray& d) {
     return ReadInt32(reinterpret_cast<const std::uint8_t*>(d.constData()), LinkPacket::FileDataHeld);
@@ -278,7 +278,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(firstStart < ev.size());
     std::size_t startReply = ev.size();
     for (std::size_t i = firstStart; i < ev.size(); ++i)
-        if (!ev[i].sent && ev[i].taken && IsOtherReply(std::uint8_t(ev[i].datagram[LinkPacket::CommandPos]))) {
+        if (!ev[i].sent && ev[i].taken && IsFileStartReply(std::uint8_t(ev[i].datagram[LinkPacket::CommandPos]))) {
             startReply = i;
             break;
         }
