@@ -1,5 +1,7 @@
 #include "link/LinkStatus.h"
 
+#include <algorithm>
+
 namespace korva {
 
 LinkShared::LinkShared() { lastPacket_.fill(0); }
@@ -25,6 +27,54 @@ void LinkShared::SetAllToolNames(const QByteArray& name) {
     std::lock_guard lock(dataLock_);
     for (int n = 1; n <= MaxToolNumber; ++n)
         tools_[static_cast<size_t>(n)] = name;
+}
+
+void LinkShared::SetToolName(int toolNumber, const QByteArray& name) {
+    if (toolNumber < 1 || toolNumber > MaxToolNumber)
+        return;
+    std::lock_guard lock(dataLock_);
+    tools_[static_cast<size_t>(toolNumber)] = name;
+}
+
+std::optional<ReplyKind> ReplyKindOf(std::uint8_t command) {
+    switch (static_cast<LinkCommand>(command)) {
+    case LinkCommand::Status:
+    case LinkCommand::Identify:
+    case LinkCommand::SetClock:
+    case LinkCommand::ResetJobCount:
+    case LinkCommand::ToolName:
+        return std::nullopt;
+    case LinkCommand::FileData:
+        return ReplyKind::FileData;
+    default:
+        // The FileStart reply's own command byte is not fixed: anything that is no other reply's.
+        return ReplyKind::FileStart;
+    }
+}
+
+void LinkShared::StoreReplyLocked(std::uint8_t command) {
+    ++arrivals_;
+    const std::optional<ReplyKind> kind = ReplyKindOf(command);
+    if (!kind)
+        return;
+    ReplyCopy& slot = Slot(*kind);
+    slot.arrival = arrivals_;
+    std::copy_n(lastPacket_.begin(), ReplyCopy::Size, slot.bytes.begin());
+}
+
+void LinkShared::ClearReply(ReplyKind kind) {
+    std::lock_guard lock(dataLock_);
+    Slot(kind) = ReplyCopy{};
+}
+
+ReplyCopy LinkShared::Reply(ReplyKind kind) const {
+    std::lock_guard lock(dataLock_);
+    return Slot(kind);
+}
+
+std::uint64_t LinkShared::Arrivals() const {
+    std::lock_guard lock(dataLock_);
+    return arrivals_;
 }
 
 } // namespace korva

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 
 namespace korva {
@@ -92,6 +93,26 @@ using ToolTable = std::array<QByteArray, MaxToolNumber + 1>;
 
 using LastPacketBuffer = std::array<std::uint8_t, LinkPacket::LastPacketSize>;
 
+// The replies the transfer engine waits for, each kept in a slot of its own so that another datagram
+// arriving between the reply and the engine's look cannot hide it.
+enum class ReplyKind {
+    FileStart, // any datagram whose command byte is none of the other replies' (1, 2, 3, 5, 8, 11)
+    FileData,  // command byte 11
+};
+
+// One reply slot: the leading bytes of LastPacket as the reply left them (the engine reads its
+// fields at their fixed positions there) and the reply's arrival number.
+struct ReplyCopy {
+    static constexpr int Size = 16; // the fields read from FileStart and FileData replies end at byte 9
+    std::uint64_t arrival = 0;      // 0: empty; otherwise the datagram's number, counted from 1
+    std::array<std::uint8_t, Size> bytes{};
+
+    bool Empty() const { return arrival == 0; }
+};
+
+// Which slot a datagram with this command byte fills, if any.
+std::optional<ReplyKind> ReplyKindOf(std::uint8_t command);
+
 // Everything the three threads share about one controller link: the status record, the network
 // record, LastPacket, the tool table, the flags, the data lock and the send path. The program has
 // one; tests make as many as they need.
@@ -122,11 +143,29 @@ public:
     LastPacketBuffer LastPacketSnapshot() const;
     QByteArray ToolName(int toolNumber) const;
     void SetAllToolNames(const QByteArray& name);
+    void SetToolName(int toolNumber, const QByteArray& name);
+
+    // The reply slots. The receiver fills them (StoreReply, with the data lock held, right after it
+    // has copied the datagram into LastPacket); the engine empties a slot when it sends the request
+    // the slot's reply answers, and reads it under the data lock.
+    void StoreReplyLocked(std::uint8_t command); // the data lock is held by the caller
+    void ClearReply(ReplyKind kind);
+    ReplyCopy Reply(ReplyKind kind) const;
+    // Valid datagrams taken so far (the arrival number of the latest).
+    std::uint64_t Arrivals() const;
 
 private:
+    ReplyCopy& Slot(ReplyKind kind) { return kind == ReplyKind::FileStart ? fileStartReply_ : fileDataReply_; }
+    const ReplyCopy& Slot(ReplyKind kind) const {
+        return kind == ReplyKind::FileStart ? fileStartReply_ : fileDataReply_;
+    }
+
     mutable std::mutex dataLock_;
     LastPacketBuffer lastPacket_{};
     ToolTable tools_{};
+    std::uint64_t arrivals_ = 0; // guarded by the data lock
+    ReplyCopy fileStartReply_;
+    ReplyCopy fileDataReply_;
 };
 
 } // namespace korva

@@ -91,6 +91,7 @@ void UDP_Server_Thread_Class::HandleDatagram(const std::uint8_t* datagram, int l
         std::lock_guard lock(link_.DataLock());
         LastPacketBuffer& last = link_.LastPacket();
         std::copy(datagram, datagram + length, last.begin());
+        link_.StoreReplyLocked(command);
         // LastPacket is complete before the flag is seen.
         link_.AnyPacketFlag.store(true);
 

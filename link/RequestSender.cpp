@@ -23,6 +23,11 @@ bool RequestSender::HasTxSocket() const {
     return txSocket_ != nullptr;
 }
 
+void RequestSender::SetTap(Tap tap) {
+    std::lock_guard lock(sendLock_);
+    tap_ = std::move(tap);
+}
+
 RequestBuffer RequestSender::SnapshotBuffer() const {
     std::lock_guard lock(sendLock_);
     return buffer_;
@@ -30,6 +35,8 @@ RequestBuffer RequestSender::SnapshotBuffer() const {
 
 int RequestSender::SendRequest(int lengthValue) {
     const int length = FinishRequest(buffer_, lengthValue);
+    if (length > 0 && tap_)
+        tap_(buffer_.data(), length);
     if (length == 0 || !txSocket_)
         return 0;
     return txSocket_->Send(buffer_.data(), length) == length ? length : 0;

@@ -3,6 +3,7 @@
 #include "link/LinkPacket.h"
 #include "link/UdpSocket.h"
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -42,6 +43,11 @@ public:
     // Copy of the buffer for tests and diagnostics (taken under the send lock).
     RequestBuffer SnapshotBuffer() const;
 
+    // For tests and the fuzz target: sees every completed request (the datagram's bytes), under the
+    // send lock, whether or not a TxSocket is open. Set it before any thread sends.
+    using Tap = std::function<void(const std::uint8_t* datagram, int length)>;
+    void SetTap(Tap tap);
+
 private:
     // Completes the request in the buffer (header, CRC) and sends it. Called with the send lock held.
     int SendRequest(int lengthValue);
@@ -49,6 +55,7 @@ private:
     mutable std::mutex sendLock_;
     RequestBuffer buffer_{};
     std::unique_ptr<UdpSocket> txSocket_;
+    Tap tap_;
 };
 
 } // namespace korva

@@ -71,6 +71,10 @@ QString FaultText(const SimulatorOptions& o) {
         faults << QStringLiteral("FileStart answered %1").arg(N(o.fileStartResult));
     if (o.ignoreFileStart)
         faults << QStringLiteral("FileStart not answered");
+    if (o.loseFileStartRequests > 0)
+        faults << QStringLiteral("the first %1 FileStart requests lost").arg(N(o.loseFileStartRequests));
+    if (o.loseFileStartReplies > 0)
+        faults << QStringLiteral("the first %1 FileStart replies lost").arg(N(o.loseFileStartReplies));
     if (o.statusBeforeFileStartReply)
         faults << QStringLiteral("a Status reply before every FileStart reply");
     return faults.join(QStringLiteral(", "));
@@ -261,6 +265,12 @@ void ControllerSimulator::HandleDatagram(const std::uint8_t* d, int length, cons
                  .arg(CommandName(command), from));
         return;
     }
+    const bool fileStart = request.command == LinkCommand::FileStart;
+    if (fileStart && fileStartRequestsLost_ < options_.loseFileStartRequests) {
+        ++fileStartRequestsLost_;
+        Emit(QStringLiteral("FileStart request from %1 lost on its way in (simulated)").arg(from));
+        return;
+    }
     requestCounts_[command].fetch_add(1);
     ++requestsAnswerable_;
     if (silent_)
@@ -284,6 +294,11 @@ void ControllerSimulator::HandleDatagram(const std::uint8_t* d, int length, cons
             Emit(QStringLiteral("%1 request from %2 not answered: no Identify has announced a port yet")
                      .arg(CommandName(command), from));
         }
+        return;
+    }
+    if (fileStart && fileStartRepliesLost_ < options_.loseFileStartReplies) {
+        ++fileStartRepliesLost_;
+        Emit(QStringLiteral("FileStart reply to %1 lost on its way out (simulated)").arg(Endpoint(sender, port)));
         return;
     }
     if (lossApplies && Happens(options_.replyLoss)) {

@@ -146,6 +146,8 @@ private:
     std::unique_ptr<FileSink> sink_;
     std::unique_ptr<JobCycle> job_;
     int requestsAnswerable_ = 0;
+    int fileStartRequestsLost_ = 0; // on the simulator thread only
+    int fileStartRepliesLost_ = 0;
     std::optional<Clock::time_point> alarmDue_; // the alarm that comes late (alarmAfterSeconds)
     bool silenceReported_ = false;
     bool noPortReported_ = false;

@@ -49,6 +49,8 @@ struct SimulatorOptions {
     bool lossOnlyFileData = false; // the two losses hit only FileData requests and their replies
     int fileStartResult = -1;      // 0 to 255: every FileStart is answered with this result, no file started
     bool ignoreFileStart = false;  // FileStart requests are never answered
+    int loseFileStartRequests = 0; // the first this many FileStart requests are lost on their way in
+    int loseFileStartReplies = 0;  // the replies to the first this many FileStart requests are lost
     bool statusBeforeFileStartReply = false; // a Status reply goes out at once, before every FileStart reply
     double stopAfterSeconds = 0; // the simulator stops by itself after this long; 0: runs until stopped
 };

@@ -13,23 +13,10 @@
 namespace korva {
 namespace {
 
-// Replies that the receiver thread acts on by themselves: a FileStart reply never carries these
-// command bytes, so such a datagram is a late answer to an earlier request, not the reply.
-bool IsLinkReply(std::uint8_t command) {
-    switch (static_cast<LinkCommand>(command)) {
-    case LinkCommand::Status:
-    case LinkCommand::Identify:
-    case LinkCommand::SetClock:
-    case LinkCommand::ResetJobCount:
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool IsUserCancel(const LastPacketBuffer& packet) {
+bool IsUserCancel(const ReplyCopy& reply) {
     const int p = LinkPacket::FileDataStatus + 1;
-    return packet[p] == 'U' && packet[p + 1] == 'S' && packet[p + 2] == 'E' && packet[p + 3] == 'R';
+    return reply.bytes[p] == 'U' && reply.bytes[p + 1] == 'S' && reply.bytes[p + 2] == 'E' &&
+           reply.bytes[p + 3] == 'R';
 }
 
 } // namespace
@@ -65,6 +52,10 @@ void Send_NC_File_Thread_Class::RequestStop() {
     // Wakes the engine if it sleeps in a wait, so that it ends now and not after its pass.
     link_.PacketArrived.Notify();
 }
+
+void Send_NC_File_Thread_Class::SetWaitHook(std::function<void()> pass) { waitHook_ = std::move(pass); }
+
+void Send_NC_File_Thread_Class::RunHere() { run(); }
 
 void Send_NC_File_Thread_Class::run() {
     KORVA_Status_Structure& status = link_.LinkStatus;
@@ -105,9 +96,8 @@ std::int32_t Send_NC_File_Thread_Class::SendFile(SourceFile& file) {
 
     if (StopRequested())
         return TransferNone;
-    SendFileStartRequest(folder, size);
     std::uint8_t startResult = 0;
-    if (const std::int32_t failed = WaitForFileStartReply(startResult);
+    if (const std::int32_t failed = AnnounceFile(folder, size, startResult);
         failed != TransferNone || StopRequested())
         return failed;
     if (startResult == LinkPacket::FileStartNoUsbDrive)
@@ -120,6 +110,7 @@ std::int32_t Send_NC_File_Thread_Class::SendFile(SourceFile& file) {
     progress.TotalBytes.store(static_cast<std::int32_t>(size));
 
     KORVA_Status_Structure& status = link_.LinkStatus;
+    const auto chunks = static_cast<std::int32_t>(ChunkCount(size));
     std::array<std::uint8_t, LinkPacket::ChunkSize> data{};
     std::int32_t n = 0;       // one more than the number of the chunk being sent
     std::int64_t covered = 0; // bytes of the chunks sent so far
@@ -140,7 +131,10 @@ std::int32_t Send_NC_File_Thread_Class::SendFile(SourceFile& file) {
         covered += length;
         int sendings = 0;
         std::chrono::steady_clock::time_point firstSent;
+        // Every sending empties the acknowledgement slot first: what the slot holds afterwards
+        // arrived after the chunk last left.
         auto sendChunk = [&] {
+            link_.ClearReply(ReplyKind::FileData);
             link_.Sender.Send(
                 [&](RequestBuffer& buffer) { return BuildFileData(buffer, chunk, data.data(), length); });
             if (++sendings == 1)
@@ -148,8 +142,12 @@ std::int32_t Send_NC_File_Thread_Class::SendFile(SourceFile& file) {
             NoteSent();
         };
 
-        std::int64_t ackTimerStart = clock_.NowMs();
+        const std::int64_t chunkStart = clock_.NowMs();
+        std::int64_t ackTimerStart = chunkStart;
         for (;;) {
+            // Acknowledgements that keep coming without confirming this chunk are no progress.
+            if (clock_.NowMs() - chunkStart >= TransferTiming::NoProgressMs)
+                return TransferNoResponse;
             // Send (again) and wait for any datagram.
             link_.AnyPacketFlag.store(false);
             sendChunk();
@@ -160,7 +158,8 @@ std::int32_t Send_NC_File_Thread_Class::SendFile(SourceFile& file) {
                 if (status.LinkState.load() != LinkSendingFile)
                     return TransferNoResponse;
                 const std::int64_t now = clock_.NowMs();
-                if (now - ackTimerStart >= TransferTiming::GiveUpMs)
+                if (now - ackTimerStart >= TransferTiming::GiveUpMs ||
+                    now - chunkStart >= TransferTiming::NoProgressMs)
                     return TransferNoResponse;
                 if (now - lastSent > TransferTiming::ResendAfterMs) {
                     sendChunk();
@@ -169,22 +168,22 @@ std::int32_t Send_NC_File_Thread_Class::SendFile(SourceFile& file) {
                 WaitPass(link_.AnyPacketFlag);
             }
 
-            LastPacketBuffer reply;
-            {
-                std::lock_guard lock(link_.DataLock());
-                reply = link_.LastPacket();
-            }
-            // Anything but a FileData reply: the chunk goes out again at once, the timer runs on.
-            if (reply[LinkPacket::CommandPos] != static_cast<std::uint8_t>(LinkCommand::FileData))
+            // Only a FileData reply acknowledges; anything else sends the chunk again at once, and
+            // the timer runs on.
+            const ReplyCopy reply = link_.Reply(ReplyKind::FileData);
+            if (reply.Empty())
                 continue;
             ackTimerStart = clock_.NowMs();
-            const std::uint8_t replyStatus = reply[LinkPacket::FileDataStatus];
+            const std::uint8_t replyStatus = reply.bytes[LinkPacket::FileDataStatus];
             if (replyStatus == LinkPacket::FileDataCancelled && IsUserCancel(reply))
                 return TransferCanceledOnController;
             if (replyStatus == LinkPacket::FileDataWriteFailed)
                 return TransferWriteFailed;
-            // The controller still waits for this chunk: at once again, with a fresh timer.
-            if (ReadInt32(reply.data(), LinkPacket::FileDataHeld) < n)
+            // The controller holds the chunks 0 to held-1. Fewer than n: it still waits for this
+            // chunk. More than the file has: the reply belongs to something else (an earlier file,
+            // or bytes that are no count). Either way the chunk goes out again at once.
+            const std::int32_t held = ReadInt32(reply.bytes.data(), LinkPacket::FileDataHeld);
+            if (held < n || held > chunks)
                 continue;
             if (sendings == 1)
                 spinBudget_.NoteRoundTrip(std::chrono::duration_cast<std::chrono::microseconds>(
@@ -206,31 +205,41 @@ std::int32_t Send_NC_File_Thread_Class::SendFile(SourceFile& file) {
 }
 
 void Send_NC_File_Thread_Class::SendFileStartRequest(const QByteArray& folder, std::int64_t size) {
-    link_.ReplyFlag.store(false);
     link_.Sender.Send([&](RequestBuffer& buffer) {
         return BuildFileStart(buffer, size, folder, job_.fileName).lengthValue;
     });
     NoteSent();
 }
 
-std::int32_t Send_NC_File_Thread_Class::WaitForFileStartReply(std::uint8_t& result) {
+std::int32_t Send_NC_File_Thread_Class::AnnounceFile(const QByteArray& folder, std::int64_t size,
+                                                     std::uint8_t& result) {
+    // Whatever an earlier request left in the slot is no answer to this one.
+    link_.ClearReply(ReplyKind::FileStart);
+    link_.ReplyFlag.store(false);
+    SendFileStartRequest(folder, size);
     const std::int64_t start = clock_.NowMs();
+    std::int64_t lastSent = start;
     for (;;) {
         if (StopRequested())
             return TransferNone;
         if (link_.ReplyFlag.exchange(false)) {
-            std::uint8_t command = 0;
-            {
-                std::lock_guard lock(link_.DataLock());
-                command = link_.LastPacket()[LinkPacket::CommandPos];
-                result = link_.LastPacket()[LinkPacket::FileStartResult];
-            }
-            if (!IsLinkReply(command))
+            // The first reply that is no other request's answer counts; late status, identity,
+            // clock, reset, tool-name and FileData replies leave the slot empty and are passed by.
+            const ReplyCopy reply = link_.Reply(ReplyKind::FileStart);
+            if (!reply.Empty()) {
+                result = reply.bytes[LinkPacket::FileStartResult];
                 return TransferNone;
-            continue; // a late reply to a request sent before the transfer: the wait goes on
+            }
         }
-        if (clock_.NowMs() - start > TransferTiming::FileStartReplyMs)
+        const std::int64_t now = clock_.NowMs();
+        if (now - start > TransferTiming::FileStartReplyMs)
             return TransferNoResponse;
+        // A lost request or reply is not the end: ask again, no chunk has gone out yet. The slot is
+        // not emptied, so a reply to an earlier copy still counts.
+        if (now - lastSent >= TransferTiming::FileStartResendMs && now - start < TransferTiming::FileStartReplyMs) {
+            SendFileStartRequest(folder, size);
+            lastSent = now;
+        }
         WaitPass(link_.ReplyFlag);
     }
 }
@@ -253,6 +262,10 @@ void Send_NC_File_Thread_Class::NoteSent() {
 }
 
 void Send_NC_File_Thread_Class::WaitPass(const std::atomic<bool>& flag) {
+    if (waitHook_) {
+        waitHook_();
+        return;
+    }
     const auto left =
         std::chrono::duration_cast<std::chrono::microseconds>(spinUntil_ - std::chrono::steady_clock::now());
     const auto spin = std::max(std::chrono::microseconds(0), left);

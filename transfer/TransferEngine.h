@@ -42,8 +42,17 @@ struct TransferEngineCallbacks {
 // Time rules of the engine, in milliseconds of the monotonic clock.
 struct TransferTiming {
     static constexpr std::int64_t FileStartReplyMs = 5000; // longest wait for the FileStart reply
+    // Within that wait the FileStart request is sent again after this long without its reply, and
+    // then as often: a lost datagram on a busy network must not fail the transfer. Slower than a
+    // chunk's resend on purpose: opening a file on a USB drive can take a while, and every copy makes
+    // the controller open it again (before any chunk has been sent, so the file is still empty).
+    static constexpr std::int64_t FileStartResendMs = 1000;
     static constexpr std::int64_t ResendAfterMs = 100; // a silent chunk is sent again after more than this
     static constexpr std::int64_t GiveUpMs = 15000;    // a chunk without a FileData reply this long fails
+    // A chunk that no acknowledgement has confirmed this long fails, however many FileData replies
+    // came meanwhile: a slow drive delays an acknowledgement, it does not repeat an old count for a
+    // minute.
+    static constexpr std::int64_t NoProgressMs = 60000;
     // One pass of a wait: right after a request has left it polls for a short time (ReplySpinBudget,
     // at most 400 us: a reply on a local network comes within it), otherwise it sleeps until the
     // receiver signals a datagram, at most PassBlock. Nothing polls while no request waits.
@@ -75,13 +84,22 @@ public:
     // The Finish steps have run (the outcome is in place).
     bool HasEnded() const { return ended_.load(); }
 
+    // For tests and the fuzz target, before the engine runs: every pass of a wait calls `pass`
+    // instead of sleeping until the receiver signals a datagram. With a fake clock the hook delivers
+    // the replies (through the receiver's TakeDatagram) and moves the time on, so a whole transfer
+    // runs without a real wait.
+    void SetWaitHook(std::function<void()> pass);
+    // Runs the engine to its end on the calling thread instead of its own.
+    void RunHere();
+
 protected:
     void run() override;
 
 private:
     // Returns the TransferResult code of a failure, or TransferNone after success or a stop.
     std::int32_t SendFile(SourceFile& file);
-    std::int32_t WaitForFileStartReply(std::uint8_t& result);
+    // Sends the FileStart request (again while no reply comes) and waits for its reply.
+    std::int32_t AnnounceFile(const QByteArray& folder, std::int64_t size, std::uint8_t& result);
     void Finish(SourceFile& file);
 
     void SendFileStartRequest(const QByteArray& folder, std::int64_t size);
@@ -98,6 +116,7 @@ private:
 
     std::atomic<bool> stop_{false};
     std::atomic<bool> ended_{false};
+    std::function<void()> waitHook_;
     ReplySpinBudget spinBudget_;
     std::chrono::steady_clock::time_point spinUntil_{};
     // Set as the very last step of run(): read after the join, it orders everything run() did before

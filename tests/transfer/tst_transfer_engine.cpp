@@ -158,6 +158,9 @@ private Q_SLOTS:
     void controllerOutcomes_data();
     void controllerOutcomes();
     void noFileStartReplyGivesNoResponseAfterFiveSeconds();
+    void lostFileStartRequestOrReplyIsAskedAgain_data();
+    void lostFileStartRequestOrReplyIsAskedAgain();
+    void slowFileStartReplyGetsASecondRequestAndTheFileArrivesWhole();
     void silentControllerMidFileResendsEvery101MsAndGivesUpAt15Seconds();
     void replyThatDoesNotAcknowledgeResendsAtOnce_data();
     void replyThatDoesNotAcknowledgeResendsAtOnce();
@@ -346,15 +349,89 @@ void TransferEngineTest::noFileStartReplyGivesNoResponseAfterFiveSeconds() {
 
     t.rig->Start(JobFor(source), clock);
     QTRY_COMPARE(t.Requests(LinkCommand::FileStart), 1);
-    clock.Advance(5000);
+    // Asked again after each second without a reply, within the five seconds.
+    for (int resent = 1; resent <= 4; ++resent) {
+        clock.Advance(999);
+        LetTheEngineLook();
+        QCOMPARE(t.Requests(LinkCommand::FileStart), resent);
+        clock.Advance(1);
+        QTRY_COMPARE(t.Requests(LinkCommand::FileStart), resent + 1);
+    }
+    clock.Advance(1000);
     LetTheEngineLook();
     QVERIFY(!t.rig->engine->HasEnded()); // exactly 5000 ms is not yet "more than 5000"
+    QCOMPARE(t.Requests(LinkCommand::FileStart), 5); // and no copy at the limit itself
     clock.Advance(1);
     QVERIFY(t.rig->WaitEnded(10000));
     QCOMPARE(t.rig->Result(), int(TransferNoResponse));
     QCOMPARE(t.rig->State(), int(LinkPolling));
-    QCOMPARE(t.Requests(LinkCommand::FileStart), 1); // never resent
+    QCOMPARE(t.Requests(LinkCommand::FileStart), 5);
     QCOMPARE(t.Requests(LinkCommand::FileData), 0);
+}
+
+// One lost datagram does not fail a transfer: the FileStart request goes out again after a second
+// without its reply, and the file arrives whole.
+void TransferEngineTest::lostFileStartRequestOrReplyIsAskedAgain_data() {
+    QTest::addColumn<bool>("loseRequest");
+    QTest::newRow("request lost") << true;
+    QTest::newRow("reply lost") << false;
+}
+
+void TransferEngineTest::lostFileStartRequestOrReplyIsAskedAgain() {
+    QFETCH(bool, loseRequest);
+    sim::SimulatorOptions options;
+    (loseRequest ? options.loseFileStartRequests : options.loseFileStartReplies) = 1;
+    SimTransfer t(options);
+    QVERIFY(t.Start());
+    std::atomic<int> fileStarts{0};
+    t.rig->link.Sender.SetTap([&](const std::uint8_t* d, int) {
+        fileStarts += d[LinkPacket::CommandPos] == std::uint8_t(LinkCommand::FileStart);
+    });
+    const QByteArray content = RandomBytes(5 * 1422 + 17, 11);
+    const QString source = t.Source(QStringLiteral("part.nc"), content);
+    FakeClock clock;
+
+    t.rig->Start(JobFor(source), clock);
+    QTRY_COMPARE(fileStarts.load(), 1);
+    LetTheEngineLook();
+    QVERIFY(!t.rig->engine->HasEnded());
+    clock.Advance(1000);
+    QVERIFY(t.rig->WaitEnded(10000));
+    QCOMPARE(fileStarts.load(), 2);
+    QCOMPARE(t.rig->Result(), int(TransferNone));
+    QCOMPARE(t.rig->State(), int(LinkFileSent));
+    QCOMPARE(ReadFile(QDir(t.usb.path()).filePath(QStringLiteral("part.nc"))), content);
+}
+
+// A controller that takes 1.5 s to answer gets the request twice, in order, and still receives
+// the file whole: the second copy opens the same empty file again before chunk 0 arrives.
+void TransferEngineTest::slowFileStartReplyGetsASecondRequestAndTheFileArrivesWhole() {
+    sim::SimulatorOptions options;
+    options.replyDelayMs = 1500;
+    SimTransfer t(options);
+    QVERIFY(t.Start());
+    std::mutex lock;
+    QList<std::uint8_t> commands;
+    t.rig->link.Sender.SetTap([&](const std::uint8_t* d, int) {
+        std::lock_guard guard(lock);
+        commands << d[LinkPacket::CommandPos];
+    });
+    const QByteArray content = RandomBytes(700, 12); // one chunk
+    const QString source = t.Source(QStringLiteral("part.nc"), content);
+
+    t.rig->Start(JobFor(source));
+    QVERIFY(t.rig->WaitEnded(20000));
+    QCOMPARE(t.rig->Result(), int(TransferNone));
+    QCOMPARE(t.rig->State(), int(LinkFileSent));
+    QCOMPARE(ReadFile(QDir(t.usb.path()).filePath(QStringLiteral("part.nc"))), content);
+    std::lock_guard guard(lock);
+    // Both FileStart copies before the first chunk; a machine slower than this one may need a third.
+    QVERIFY(commands.size() >= 3);
+    QCOMPARE(commands[0], std::uint8_t(LinkCommand::FileStart));
+    QCOMPARE(commands[1], std::uint8_t(LinkCommand::FileStart));
+    const qsizetype firstChunk = commands.indexOf(std::uint8_t(LinkCommand::FileData));
+    QVERIFY(firstChunk >= 2);
+    QCOMPARE(commands.mid(firstChunk).count(std::uint8_t(LinkCommand::FileStart)), 0);
 }
 
 void TransferEngineTest::silentControllerMidFileResendsEvery101MsAndGivesUpAt15Seconds() {
