@@ -2,23 +2,15 @@
 // (SyncEngine): stale and out-of-range replies, a reply followed at once by another datagram,
 // acknowledgements that confirm nothing, and the FileStart request sent again when its reply is lost.
 #include "SyncEngine.h"
+#include "support/RandomBytes.h"
 #include "transfer/TransferEngine.h"
 
-#include <QRandomGenerator>
 #include <QTest>
 
 using namespace korva;
 using namespace korva::test;
 
 namespace {
-
-QByteArray RandomBytes(qsizetype size, quint32 seed) {
-    QByteArray bytes(size, Qt::Uninitialized);
-    QRandomGenerator random(seed);
-    for (char& c : bytes)
-        c = static_cast<char>(random.bounded(256));
-    return bytes;
-}
 
 using Replies = QList<QByteArray>;
 
