@@ -14,8 +14,8 @@ QString TextOf(const look::StatusLineLook& look) {
 
 } // namespace
 
-StatusPanel::StatusPanel(StatusView& view, NC_File_To_Send_Structure& currentFile)
-    : view_(view), currentFile_(currentFile) {}
+StatusPanel::StatusPanel(StatusView& view, NC_File_To_Send_Structure& currentFile, double screenDpi)
+    : view_(view), currentFile_(currentFile), screenDpi_(screenDpi) {}
 
 void StatusPanel::ShowIdentity(const DecodedStatus& decoded) {
     view_.SetIdentityText(IdentityText(decoded));
@@ -99,21 +99,18 @@ void StatusPanel::drawMachineState(const DecodedStatus& decoded) {
     view_.SetSendAndDropVisible(!machining);
 
     QString fileLine;
+    std::uint32_t fileLineColour = colour::Accent;
     if (machining) {
-        view_.SetFileLineColour(colour::Accent);
         fileLine = QString::fromUtf8(decoded.ControllerFileName);
     } else {
-        if (currentFile_.Valid) {
-            view_.SetFileLineColour(colour::Accent);
-        } else {
+        if (!currentFile_.Valid) {
             // Without a chosen file the line is emptied, so a refusal notice does not linger.
-            view_.SetFileLineColour(colour::Red);
+            fileLineColour = colour::Red;
             currentFile_.Name.clear();
         }
         fileLine = currentFile_.Name;
     }
-    view_.SetFileLineHeight(FileLineHeightPixels(view_.ScreenDpi()));
-    view_.SetFileLineText(fileLine);
+    view_.ShowFileLine(fileLine, fileLineColour, FileLineHeightPixels(screenDpi_));
 }
 
 void StatusPanel::drawToolChange(const DecodedStatus& decoded) {

@@ -22,13 +22,14 @@ struct ShownStatus {
     bool ToolChangeShown = false;
 };
 
-// The machine status panel: turns the decoded controller data into the main window's identity block,
-// status line, job counter, job time and job progress. Runs on the UI thread only. It remembers what
+// The machine status panel's logic: turns the decoded controller data into the identity block, status
+// line, job counter, job time and job progress, drawn through a StatusView. Runs on the UI thread only. It remembers what
 // it drew (ShownStatus) and redraws a value only when it differs from the one last drawn. It also
 // owns the status line's connecting and tool-fetch looks.
 class StatusPanel {
 public:
-    StatusPanel(StatusView& view, NC_File_To_Send_Structure& currentFile);
+    // screenDpi: the density of the screen the file line is shown on (its height follows it).
+    StatusPanel(StatusView& view, NC_File_To_Send_Structure& currentFile, double screenDpi = 96.0);
 
     // Writes the identity block (the controller has identified itself).
     void ShowIdentity(const DecodedStatus& decoded);
@@ -61,6 +62,7 @@ private:
 
     StatusView& view_;
     NC_File_To_Send_Structure& currentFile_;
+    double screenDpi_;
     ShownStatus shown_;
 };
 

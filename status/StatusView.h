@@ -1,17 +1,18 @@
 #pragma once
 
+#include "transfer/FileLineView.h"
+
 #include <QString>
 #include <cstdint>
 
 namespace korva {
 
-// What the status panel draws into. The panel's window side (status/ui) implements it with the main
-// window's controls; tests implement it with a recorder. Every call sets exactly one property and is
-// made on the UI thread. Colours are 0xRRGGBB (look/Colours.h).
-class StatusView {
+// What the status panel draws into. The panel's window side (status/ui) implements it with its
+// controls, and hands on what belongs to other features; tests implement it with a recorder. Every
+// call but ShowFileLine sets exactly one property; all are made on the UI thread. Colours are 0xRRGGBB
+// (look/Colours.h).
+class StatusView : public FileLineView {
 public:
-    virtual ~StatusView() = default;
-
     // The progress ring: picture n (0 to 100; other values keep the picture) and the text n + "%".
     virtual void ShowProgressRing(std::int32_t n) = 0;
 
@@ -37,14 +38,6 @@ public:
     virtual void SetFileDropsAccepted(bool accepted) = 0;
     // Img_Send_File_Connect and Img_Drop_NC_File together.
     virtual void SetSendAndDropVisible(bool visible) = 0;
-
-    // lbl_NC_File_Name. The height is in pixels, already scaled to the screen (FileLineHeightPixels).
-    virtual void SetFileLineColour(std::uint32_t rgb) = 0;
-    virtual void SetFileLineHeight(int pixels) = 0;
-    virtual void SetFileLineText(const QString& text) = 0;
-
-    // Pixels per inch of the screen the main window is on (96 on a standard screen).
-    virtual double ScreenDpi() const = 0;
 };
 
 } // namespace korva

@@ -11,17 +11,15 @@ namespace korva {
 
 FileIntakeControl::FileIntakeControl(LinkShared& link, NC_File_To_Send_Structure& currentFile,
                                      SettingsStore& settings, TransferDisplay& display, TransferRunner& runner,
-                                     IntakeView& view)
+                                     IntakeView& view, double screenDpi)
     : link_(link), currentFile_(currentFile), settings_(settings), display_(display), runner_(runner),
-      view_(view) {}
+      view_(view), screenDpi_(screenDpi) {}
 
 void FileIntakeControl::ShowFileLine(const QString& text, std::uint32_t rgb) {
-    view_.SetFileLineColour(rgb);
-    view_.SetFileLineHeight(FileLineHeightPixels(view_.ScreenDpi()));
-    view_.SetFileLineText(text);
+    view_.ShowFileLine(text, rgb, FileLineHeightPixels(screenDpi_));
 }
 
-void FileIntakeControl::FormDropFiles(const QList<QUrl>& urls) {
+void FileIntakeControl::TakeDroppedFiles(const QList<QUrl>& urls) {
     if (link_.LinkStatus.LinkState.load() == LinkSendingFile)
         return;
     const IntakeResult result = TakeDroppedUrls(currentFile_, urls);
@@ -30,7 +28,7 @@ void FileIntakeControl::FormDropFiles(const QList<QUrl>& urls) {
         display_.NewFileAccepted();
 }
 
-void FileIntakeControl::Img_Send_File_ConnectClick() {
+void FileIntakeControl::SendChosenFile() {
     if (!currentFile_.Valid) {
         ShowFileLine(QString::fromLatin1(IntakeLook::DropFirstText), IntakeLook::RefusedColour);
         return;
@@ -44,16 +42,16 @@ void FileIntakeControl::Img_Send_File_ConnectClick() {
     runner_.Start(TransferJob::FromCurrentFile(currentFile_, settings_.Record().MappedFolder.Utf8()));
 }
 
-void FileIntakeControl::Edit_KORVA_FolderChange(const QString& text) {
+void FileIntakeControl::SetMappedFolder(const QString& text) {
     settings_.Record().MappedFolder.Assign(text);
     settings_.SaveSettings();
 }
 
-void FileIntakeControl::Img_Settings_ICONClick() {
+void FileIntakeControl::AskForFolderToMap() {
     view_.ShowMessage(QString::fromLatin1(IntakeMessage::MapFolderHint));
 }
 
-void FileIntakeControl::MessageFormDropFiles(const QList<QUrl>& urls) {
+void FileIntakeControl::MapDroppedFolder(const QList<QUrl>& urls) {
     if (urls.isEmpty())
         return;
     const QUrl& url = urls.first();

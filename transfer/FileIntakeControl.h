@@ -23,41 +23,42 @@ inline constexpr char MapPathNotUsable[] = "Folder path not usable:\nit holds a 
 inline constexpr char MapNotLocal[] = "Only a folder on this computer\ncan be mapped";
 } // namespace IntakeMessage
 
-// The file intake's handlers, without widgets: a file dropped on the main window, the send button,
-// the folder box, the settings icon and a folder dropped on the message window. It fills CurrentFile,
-// keeps MappedFolder and MappedFolderPath in the settings, starts a transfer through the runner and
-// tells the transfer display about a new file and a starting transfer; what it shows goes through an
-// IntakeView. Everything runs on the UI thread.
+// The file intake, without widgets: a file dropped on the main window, sending the chosen file, the
+// folder on the drive, and the local folder that mirrors it (a folder dropped on the message window).
+// It fills CurrentFile, keeps MappedFolder and MappedFolderPath in the settings, starts a transfer
+// through the runner and tells the transfer display about a new file and a starting transfer; what it
+// shows goes through an IntakeView. Everything runs on the UI thread.
 //
 // Settings saves are not caught here: a failing save throws SettingsError out of the handler, and the
 // window side runs the handler under the general error handler.
 class FileIntakeControl {
 public:
+    // screenDpi: the density of the screen the file line is shown on (its height follows it).
     FileIntakeControl(LinkShared& link, NC_File_To_Send_Structure& currentFile, SettingsStore& settings,
-                      TransferDisplay& display, TransferRunner& runner, IntakeView& view);
+                      TransferDisplay& display, TransferRunner& runner, IntakeView& view, double screenDpi = 96.0);
 
-    // TfrmMain.FormDropFiles: ignored while a file is sent; otherwise the first item replaces the
-    // chosen file. Only a local file with a G-code extension is accepted; an accepted file hides the
-    // "File sent" line and stops its timer.
-    void FormDropFiles(const QList<QUrl>& urls);
+    // Files dropped on the main window: ignored while a file is sent; otherwise the first item
+    // replaces the chosen file. Only a local file with a G-code extension is accepted; an accepted
+    // file hides the "File sent" line and stops its timer.
+    void TakeDroppedFiles(const QList<QUrl>& urls);
 
-    // TfrmMain.Img_Send_File_ConnectClick: "Drop gcode file first" without an accepted file; ignored
-    // while a file is sent; otherwise the status line, the sent-time line and the ring are set for the
-    // transfer and one engine starts. LinkState is 7 when this returns.
-    void Img_Send_File_ConnectClick();
+    // Sends the chosen file: "Drop gcode file first" without an accepted file; ignored while a file is
+    // sent; otherwise the status line, the sent-time line and the ring are set for the transfer and
+    // one engine starts. LinkState is LinkSendingFile when this returns.
+    void SendChosenFile();
 
-    // TfrmMain.Edit_KORVA_FolderChange: MappedFolder := the first 30 bytes of the text (never half a
-    // character), saved. The box keeps showing what was typed.
-    void Edit_KORVA_FolderChange(const QString& text);
+    // MappedFolder := the first 30 bytes of the text (never half a character), saved. The folder box
+    // keeps showing what was typed.
+    void SetMappedFolder(const QString& text);
 
-    // TfrmMain.Img_Settings_ICONClick: asks for the folder to map in the message window.
-    void Img_Settings_ICONClick();
+    // Asks for the folder to map in the message window.
+    void AskForFolderToMap();
 
-    // TfrmMessage.FormDropFiles: the first dropped item's path becomes MappedFolderPath, saved, and the
-    // message window says so. A path that does not fit the 4095-byte field or holds a zero byte, and
-    // an item that is not on this computer, are refused with a message and change nothing. When the
-    // save fails the old path is kept.
-    void MessageFormDropFiles(const QList<QUrl>& urls);
+    // Items dropped on the message window: the first one's path becomes MappedFolderPath, saved, and
+    // the message window says so. A path that does not fit the 4095-byte field or holds a zero byte,
+    // and an item that is not on this computer, are refused with a message and change nothing. When
+    // the save fails the old path is kept.
+    void MapDroppedFolder(const QList<QUrl>& urls);
 
 private:
     void ShowFileLine(const QString& text, std::uint32_t rgb);
@@ -68,6 +69,7 @@ private:
     TransferDisplay& display_;
     TransferRunner& runner_;
     IntakeView& view_;
+    double screenDpi_;
 };
 
 } // namespace korva

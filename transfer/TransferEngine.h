@@ -61,7 +61,7 @@ struct TransferTiming {
 
 // The transfer engine: writes one file to the USB drive in the controller. Announces it with a
 // FileStart request, then sends it in numbered chunks of at most 1422 bytes, one in flight, each
-// sent again while the controller is silent, and ends with LinkState 8 (sent) or LinkState 5 and a
+// sent again while the controller is silent, and ends with LinkFileSent (sent) or LinkPolling and a
 // TransferResult code.
 //
 // Lifetime: the owner (on the UI thread) creates it, sets LinkState to 7 and starts it; it ends by
@@ -78,7 +78,7 @@ public:
     ~Send_NC_File_Thread_Class() override; // stops and joins
 
     // Any thread; returns at once. The engine ends at its next look at the stop request with
-    // LinkState 5 and TransferResult 0.
+    // LinkPolling and TransferResult 0.
     void RequestStop();
 
     // The Finish steps have run (the outcome is in place).

@@ -93,7 +93,7 @@ QByteArray FacingProgram(qsizetype bytes) {
 
 // A blinking status line may be off at the moment of the picture; show it for the picture.
 bool SaveMain(TfrmMain& main, const QString& folder, const QString& name) {
-    main.lbl_Machine_Status->show();
+    main.Status().lbl_Machine_Status()->show();
     return Save(&main, folder, name);
 }
 
@@ -194,9 +194,9 @@ int main(int argc, char** argv) {
     controller.SetMachineState(2);
     ok &= WaitFor(
         [&] {
-            return mainWindow.lbl_Machine_Status->text() == QStringLiteral("Machining") &&
-                   mainWindow.Ring->ShownPicture() == 65 &&
-                   mainWindow.lbl_Jobs->text() == QStringLiteral("Jobs: 42");
+            return mainWindow.Status().lbl_Machine_Status()->text() == QStringLiteral("Machining") &&
+                   mainWindow.Status().Ring().ShownPicture() == 65 &&
+                   mainWindow.Status().lbl_Jobs()->text() == QStringLiteral("Jobs: 42");
         },
         "the running job");
     Settle(100);
@@ -204,33 +204,33 @@ int main(int argc, char** argv) {
 
     // The alarm on a stopped machine, with the drop picture under the status line.
     controller.SetMachineState(0);
-    ok &= WaitFor([&] { return mainWindow.lbl_Machine_Status->text() == QStringLiteral("Machine Stopped"); },
+    ok &= WaitFor([&] { return mainWindow.Status().lbl_Machine_Status()->text() == QStringLiteral("Machine Stopped"); },
                   "the stopped machine");
     controller.SetAlarm(12);
-    ok &= WaitFor([&] { return mainWindow.lbl_Machine_Status->text().startsWith(QStringLiteral("SPINDLE")); },
+    ok &= WaitFor([&] { return mainWindow.Status().lbl_Machine_Status()->text().startsWith(QStringLiteral("SPINDLE")); },
                   "the alarm");
     ok &= SaveMain(mainWindow, folder, QStringLiteral("main_alarm.png"));
 
     controller.SetAlarm(LinkPacket::NoAlarm);
     controller.SetMachineState(0);
     controller.SetJobProgress(100);
-    ok &= WaitFor([&] { return mainWindow.lbl_Machine_Status->text() == QStringLiteral("Machine Stopped"); },
+    ok &= WaitFor([&] { return mainWindow.Status().lbl_Machine_Status()->text() == QStringLiteral("Machine Stopped"); },
                   "the stopped machine");
-    mainWindow.Img_Button_ToolsClick();
-    mainWindow.Img_Get_Tools_DataClick();
+    mainWindow.Tools().Img_Button_ToolsClick();
+    mainWindow.Tools().Img_Get_Tools_DataClick();
     ok &= WaitFor(
         [&] {
             return mainWindow.Link().LinkStatus.LinkState.load() == LinkPolling &&
-                   mainWindow.Tools->lbl_Tool_Name_Row[0]->text() != QStringLiteral("-") &&
-                   mainWindow.lbl_Machine_Status->text() == QStringLiteral("Machine Stopped");
+                   mainWindow.Tools().lbl_Tool_Name_Row()[0]->text() != QStringLiteral("-") &&
+                   mainWindow.Status().lbl_Machine_Status()->text() == QStringLiteral("Machine Stopped");
         },
         "the tool table");
     Settle(300);
     ok &= SaveMain(mainWindow, folder, QStringLiteral("main_tools.png"));
 
     // The list scrolled part-way by a press on the track (the thumb's middle at the pointer).
-    mainWindow.Tools->lbl_Tools_Sliderbar_BackMouseDown(130);
-    mainWindow.Tools->lbl_Tools_Sliderbar_BackMouseUp();
+    mainWindow.Tools().lbl_Tools_Sliderbar_BackMouseDown(130);
+    mainWindow.Tools().lbl_Tools_Sliderbar_BackMouseUp();
     Settle(100);
     ok &= SaveMain(mainWindow, folder, QStringLiteral("main_tools_scrolled.png"));
 
@@ -250,7 +250,7 @@ int main(int argc, char** argv) {
         reportPath = url.toLocalFile();
         return true;
     });
-    mainWindow.Tools->Img_Generate_Text_FileClick();
+    mainWindow.Tools().Img_Generate_Text_FileClick();
     SetDesktopOpener(desktop);
     QFile report(reportPath);
     if (reportPath.isEmpty() || !report.open(QIODevice::ReadOnly)) {
@@ -272,14 +272,14 @@ int main(int argc, char** argv) {
     mainWindow.CurrentFile.Valid = mainWindow.CurrentFile.SetPath(jobPath);
     mainWindow.CurrentFile.Name = QStringLiteral("bracket_left_v2.nc");
     mainWindow.CurrentFile.BaseName = QStringLiteral("bracket_left_v2");
-    mainWindow.Img_QR_Code_ICONClick();
+    mainWindow.Tools().Img_QR_Code_ICONClick();
     ok &= SavePicture(QImage(mapped + QStringLiteral("/JOBS/bracket_left_v2 - KORVA QR.bmp"), "BMP"), folder,
                       QStringLiteral("qr_picture.png"));
     Settle(100);
     ok &= Save(&message, folder, QStringLiteral("message_qr_saved.png"));
 
     message.Img_Button_OKClick();
-    mainWindow.Img_Button_ToolsClick(); // the tools panel closed again
+    mainWindow.Tools().Img_Button_ToolsClick(); // the tools panel closed again
 
     // Sending a file: the same controller with a USB drive, answering each request 8 ms late, as
     // over a slow wireless link, so that the picture catches the ring part-way.
@@ -308,32 +308,32 @@ int main(int argc, char** argv) {
         return WaitFor(
             [&] {
                 return mainWindow.Link().LinkStatus.LinkState.load() == LinkPolling &&
-                       mainWindow.lbl_Machine_Status->text() == QStringLiteral("Machine Stopped");
+                       mainWindow.Status().lbl_Machine_Status()->text() == QStringLiteral("Machine Stopped");
             },
             "the controller to answer again");
     };
     if (!restart(usb.path(), 8))
         return 1;
     mainWindow.FormDropFiles({QUrl::fromLocalFile(gcode)});
-    mainWindow.Transfer->Img_Send_File_ConnectClick();
-    const TransferProgress_Structure& progress = mainWindow.Transfer->Shared().TransferProgress;
+    mainWindow.Transfer().Img_Send_File_ConnectClick();
+    const TransferProgress_Structure& progress = mainWindow.Transfer().Shared().TransferProgress;
     ok &= WaitFor(
         [&] {
             return progress.Percent.load() >= 37 &&
-                   mainWindow.lbl_NC_File_Sent_Time->text().startsWith(QStringLiteral("Estimated"));
+                   mainWindow.Transfer().lbl_NC_File_Sent_Time()->text().startsWith(QStringLiteral("Estimated"));
         },
         "the transfer part-way");
     ok &= SaveMain(mainWindow, folder, QStringLiteral("main_sending.png"));
 
-    ok &= WaitFor([&] { return mainWindow.tmr_File_Sent_Time->isActive(); }, "the end of the transfer");
-    ok &= WaitFor([&] { return mainWindow.lbl_NC_File_Sent_Time->text().startsWith(QStringLiteral("File sent 3")); },
+    ok &= WaitFor([&] { return mainWindow.Transfer().tmr_File_Sent_Time()->isActive(); }, "the end of the transfer");
+    ok &= WaitFor([&] { return mainWindow.Transfer().lbl_NC_File_Sent_Time()->text().startsWith(QStringLiteral("File sent 3")); },
                   "the file sent line");
     ok &= SaveMain(mainWindow, folder, QStringLiteral("main_file_sent.png"));
 
     // No USB drive in the controller: the transfer ends with its message.
     if (!restart(QString(), 0))
         return 1;
-    mainWindow.Transfer->Img_Send_File_ConnectClick();
+    mainWindow.Transfer().Img_Send_File_ConnectClick();
     ok &= WaitFor([&] { return message.isVisible(); }, "the failure message");
     Settle(100);
     ok &= Save(&message, folder, QStringLiteral("message_no_usb.png"));

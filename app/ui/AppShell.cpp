@@ -36,7 +36,8 @@ void AppShell::Create() {
     splash_->SetHandOverWindows(main_, connect_);
     message_ = new TfrmMessage(settings_->LoadStatus(), main_);
     // A folder dropped on the message window maps it.
-    QObject::connect(message_, &TfrmMessage::FilesDropped, main_->Transfer, &TransferPanel::frmMessageFormDropFiles);
+    QObject::connect(message_, &TfrmMessage::FilesDropped, &main_->Transfer(),
+                     &TransferPanel::frmMessageFormDropFiles);
 }
 
 void AppShell::Start() {

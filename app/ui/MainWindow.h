@@ -1,54 +1,44 @@
 #pragma once
 
-#include "link/LinkStatus.h"
 #include "transfer/CurrentFile.h"
 
 #include <QList>
 #include <QUrl>
-#include <QStringList>
 #include <QWidget>
 #include <memory>
 
-class QLabel;
-class QLineEdit;
 class QTimer;
 class QWheelEvent;
 
 namespace korva {
 
-class ClickableLabel;
 class ConnectionController;
-class FileLine;
 class ImageButton;
 class ImageView;
 class LinkShared;
 class NotificationRules;
 class Notifier;
-class OptimalFillLabel;
-class ProgressRing;
-class SentTimeLine;
 class SettingsStore;
-class StatusLineLabel;
-class StatusPanel;
 class StatusPanelView;
 class TfrmConnect;
-class TitleStrip;
 class ToolsPanel;
 class TransferPanel;
 class WindowChrome;
 
 // The main window `frmMain`: borderless, 268 x 435 window points, 536 wide while the tools panel is
-// open. It shows the connected controller (identity, status line, job counter and time, progress
-// ring), the file line, and the tools panel; it accepts dropped files.
+// open; it accepts dropped files. It places the chrome and three feature panels, each of which
+// creates and owns its controls and follows the link's events: the status panel (identity, machine
+// name, status line, job count, ring), the transfer panel (file line, sent-time line, folder box,
+// Send File) and the tools panel (the toggle, the list, its buttons, the QR icon). The window itself
+// handles its state, layout and placement, drops, closing, and the Disconnect button.
 //
 // The start-up creates it hidden, after the connect window. Its creation step fills the connect
 // window from the settings and, when AutoConnect is set, starts connecting at once. It owns the
-// program's link state (LinkShared), the connection controller that runs the link from its timers,
-// and the chosen file (CurrentFile). The window holds the controls, lays them out, switches between
-// the connecting and connected views and forwards events; what the link reports is shown by the parts
-// that own it: the status panel, the tool list (Tools) and the transfer display. Closing it ends the program; its destruction stops the worker threads and, while connected
-// (AutoConnect), stores its position. What happens on the link is also told to the machinist as a
-// desktop notification through the Notifier it is given (none: nothing is shown).
+// program's link state (LinkShared), the connection controller with its two timers
+// (`tmr_Get_KORVA_Info`, the UiTick, and `tmr_Connection_Timeout`), the chosen file (CurrentFile) and
+// the notification rules, which tell what happens on the link through the Notifier it is given (none:
+// nothing is shown). Closing it ends the program; its destruction stops the worker threads and, while
+// connected (AutoConnect), stores its position.
 class TfrmMain : public QWidget {
     Q_OBJECT
 
@@ -70,45 +60,15 @@ public:
     ConnectionController& Controller() { return *controller_; }
     NC_File_To_Send_Structure CurrentFile;
 
-    // Controls, under the program's names (the tool rows are in Tools).
-    ImageView* ImgMain_Window_Normal;
-    ImageView* ImgMain_Window_With_Tools;
-    WindowChrome* Chrome;
-    ImageButton* Img_Close_Window;
-    ImageButton* Img_Minimize_Window;
-    TitleStrip* lbl_Form_Titlebar_Move;
-    ImageView* Img_Titlebar_Icon;
-    ClickableLabel* lbl_Window_Title;
-    ImageButton* Img_Settings_ICON;
-    OptimalFillLabel* lbl_Machine_Name;
-    ImageButton* Img_Button_Disconnect;
-    ProgressRing* Ring;
-    ImageView* Img_ProgressBar;
-    QLabel* lbl_Progress_Bar_Percentage;
-    StatusLineLabel* lbl_Machine_Status;
-    ImageView* Img_Drop_NC_File;
-    FileLine* FileNameLine;
-    OptimalFillLabel* lbl_NC_File_Name;
-    SentTimeLine* SentTime;
-    QLabel* lbl_NC_File_Sent_Time;
-    ImageView* Img_Editbox_KORVA_Folder_Name;
-    QLineEdit* Edit_KORVA_Folder;
-    ImageButton* Img_Send_File_Connect;
-    ImageButton* Img_Button_Tools;
-    QLabel* lbl_Jobs;
-    ImageButton* Img_Button_Parts_Reset;
-    OptimalFillLabel* lbl_KORVA_Info;
-    ImageButton* Img_QR_Code_ICON;
-    ImageView* Img_MAKE_WITH_KORVA_LOGO;
-    ToolsPanel* Tools;
-    QTimer* tmr_Messgae_Blink;
-    QTimer* tmr_File_Sent_Time;
-    QTimer* tmr_Get_KORVA_Info;     // the UiTick: the controller's Tick
-    QTimer* tmr_Connection_Timeout; // the controller's WatchdogTick
-
-    // The owners of the tick's duties on the window side.
-    StatusPanelView* Status;
-    TransferPanel* Transfer; // sending a file: intake, engine, progress and outcome
+    StatusPanelView& Status() const { return *status_; }
+    TransferPanel& Transfer() const { return *transfer_; }
+    ToolsPanel& Tools() const { return *tools_; }
+    WindowChrome& Chrome() const { return *chrome_; }
+    ImageView* ImgMain_Window_Normal() const { return ImgMain_Window_Normal_; }
+    ImageView* ImgMain_Window_With_Tools() const { return ImgMain_Window_With_Tools_; }
+    ImageButton* Img_Button_Disconnect() const { return Img_Button_Disconnect_; }
+    QTimer* tmr_Get_KORVA_Info() const { return tmr_Get_KORVA_Info_; }
+    QTimer* tmr_Connection_Timeout() const { return tmr_Connection_Timeout_; }
 
     // Starts a connection to the controller the settings name (the connect window's Connect button
     // and, with AutoConnect, the creation step).
@@ -122,17 +82,12 @@ public:
     void Img_Close_WindowClick();
     void Img_Minimize_WindowClick();
     void Img_Button_DisconnectClick();
-    void Img_Button_Parts_ResetClick();
-    void Img_Get_Tools_DataClick();
-    void Img_Button_ToolsClick();
-    void Img_QR_Code_ICONClick();
+    void tmr_Get_KORVA_InfoTimer();
+    void tmr_Connection_TimeoutTimer();
     // Wheel events over the window, and those its controls leave unhandled; the tool list takes
     // those over its area.
     void FormMouseWheel(QWheelEvent* event);
-    void tmr_Messgae_BlinkTimer();
     void FormDropFiles(const QList<QUrl>& urls);
-    void tmr_Get_KORVA_InfoTimer();
-    void tmr_Connection_TimeoutTimer();
 
     // Whether a drop now would be looked at: drops are switched on and no file is being sent.
     bool FileDropsAllowed() const;
@@ -140,14 +95,6 @@ public:
     // Lays the window out for the tools panel's saved state (ToolsPanelOpen), or without the panel.
     void ApplyToolsPanelLayout();
     void ApplyNarrowLayout();
-
-    // The "Connecting..." view: hides the connected view's controls, shows "Trying to connect to\nIP: "
-    // and the controller's address on the file line, lays the window out without the tools panel,
-    // shows the full progress ring and the machine name caption.
-    void ShowConnectingView(const QString& controllerAddress, const QString& machineNameCaption);
-    // The connected view: shows those controls and the file line again, empties the file line and
-    // lays the window out for the tools panel's saved state (ToolsPanelOpen).
-    void ShowConnectedView();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -160,26 +107,27 @@ protected:
 
 private:
     void CreateControls();
-    void CreateDutyOwners();
-    void CreateNotifications(Notifier* notifier);
-    void FollowTheLink();
     void CreationStep();
-    void ConnectHandlers();
-    void ShowToolsButtonPictures();
     void CentreTitleAndStrip();
     // Moves the window to `position`, or centres it on monitor 0 when the window at its present
     // size would not lie wholly on the desktop there.
     void PlaceOnDesktop(QPoint position);
-    // The controls the connected view shows and the connecting view hides (the file line stays).
-    QList<QWidget*> ConnectedControls() const;
 
     SettingsStore& settings_;
     TfrmConnect& connectWindow_;
     std::unique_ptr<LinkShared> link_;
-    std::unique_ptr<StatusPanel> statusPanel_;
+    ImageView* ImgMain_Window_Normal_;
+    ImageView* ImgMain_Window_With_Tools_;
+    WindowChrome* chrome_;
+    ImageButton* Img_Button_Disconnect_;
+    QTimer* tmr_Get_KORVA_Info_;
+    QTimer* tmr_Connection_Timeout_;
+    std::unique_ptr<ConnectionController> controller_;
+    StatusPanelView* status_;
+    TransferPanel* transfer_;
+    ToolsPanel* tools_;
     std::unique_ptr<Notifier> silentNotifier_; // when no notifier is given
     std::unique_ptr<NotificationRules> notifications_;
-    std::unique_ptr<ConnectionController> controller_;
     bool minimisedByButton_ = false;
     bool destroyed_ = false;
 };

@@ -80,9 +80,11 @@ StatusLineLabel::Drawing StatusLineLabel::Drawn() const {
 bool StatusLineLabel::KeepClear(Drawing& drawing) const {
     // Measured on the drawn pixels, as the glyphs' own shapes (capitals, descenders) decide how low
     // the text reaches.
-    if (!below_ || below_->isHidden() || parentWidget() != below_->parentWidget())
+    if (!below_ || below_->isHidden() || window() != below_->window())
         return true;
-    const int limit = below_->y() - y() - gap_; // the first row the text must not reach
+    // In window coordinates: the control below may lie in another layer of the window.
+    const int belowTop = below_->mapTo(window(), QPoint(0, 0)).y();
+    const int limit = belowTop - mapTo(window(), QPoint(0, 0)).y() - gap_; // the first row not to reach
     const InkRows ink = InkOf(drawing);
     if (ink.bottom < limit)
         return true;

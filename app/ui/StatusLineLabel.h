@@ -22,7 +22,7 @@ class StatusLineLabel : public QLabel {
 public:
     explicit StatusLineLabel(QWidget* parent = nullptr);
 
-    // The control below the box (a sibling) that the text must not touch while it is shown.
+    // The control below the box (in the same window) that the text must not touch while it is shown.
     void KeepClearOf(QWidget* below, int gap);
 
     // How the text is drawn in the box at the current font.

@@ -1,90 +1,174 @@
 #include "status/ui/StatusPanelView.h"
 
-#include "app/ui/FileLine.h"
+#include "app/ui/ImageButton.h"
 #include "app/ui/OptimalFillLabel.h"
 #include "app/ui/ProgressRing.h"
-#include "app/ui/SentTimeLine.h"
 #include "app/ui/StatusLineLabel.h"
 #include "app/ui/WindowLook.h"
+#include "link/ConnectionController.h"
 #include "link/TimerSwitch.h"
+#include "look/Colours.h"
+#include "look/TextSizes.h"
 
 #include <QLabel>
 #include <QTimer>
-#include <QWidget>
 
 namespace korva {
 
 namespace {
-constexpr double WindowPointsPerInch = 96.0;
+constexpr int BlinkMs = 500;
+// Pixels between the status line's text and the drop picture below it.
+constexpr int StatusLineClearance = 2;
 } // namespace
 
-StatusPanelView::StatusPanelView(const Controls& controls) : QObject(controls.window), c_(controls) {
-    setObjectName(QStringLiteral("StatusPanelView"));
+StatusPanelView::StatusPanelView(QWidget* window, ConnectionController& controller,
+                                 NC_File_To_Send_Structure& currentFile, double screenDpi)
+    : FeaturePanel(window), controller_(controller), panel_(*this, currentFile, screenDpi) {
+    setObjectName(QStringLiteral("StatusPanel"));
+
+    // A long machine name gets smaller text, so that it is never cut.
+    lbl_Machine_Name_ =
+        MakeFillLabel(this, "lbl_Machine_Name", colour::White, textsize::MachineName, QRect(26, 25, 205, 34));
+    lbl_Machine_Name_->SetMaxPixelSize(textsize::MachineName);
+    lbl_Machine_Name_->SetFitWidthOnly(true);
+
+    ring_ = new ProgressRing(this);
+
+    // The status line keeps the text size of each look; a text too wide for the box breaks at its
+    // spaces, or is shortened where that would make it too tall. Its box reaches over the drop
+    // picture, which the text keeps clear of.
+    lbl_Machine_Status_ = new StatusLineLabel(this);
+    lbl_Machine_Status_->setObjectName(QStringLiteral("lbl_Machine_Status"));
+    look::StyleLabel(lbl_Machine_Status_, colour::Text, textsize::StatusLineStart);
+    lbl_Machine_Status_->setGeometry(70, 159, 128, 41);
+
+    lbl_Jobs_ = look::MakeLabel(this, "lbl_Jobs", colour::Text, textsize::Jobs, Qt::AlignLeft | Qt::AlignVCenter,
+                                QRect(41, 362, 105, 20));
+    lbl_Jobs_->setText(QStringLiteral("Jobs:"));
+    Img_Button_Parts_Reset_ =
+        MakeImageButton(this, "Img_Button_Parts_Reset", QStringLiteral("Reset"), "ImageList_Reset_Button",
+                        ButtonPictures::Ordinary(), QRect(155, 364, 73, 18));
+
+    // Its box reaches 6 points past the window's bottom: the text is fitted to the part inside.
+    lbl_KORVA_Info_ =
+        MakeFillLabel(this, "lbl_KORVA_Info", colour::Text, textsize::IdentityStart, QRect(30, 392, 209, 49));
+    lbl_KORVA_Info_->SetFitInsideWindow(true);
+    look::SetPixelFont(lbl_KORVA_Info_, textsize::IdentityStart);
+
+    tmr_Messgae_Blink_ = new QTimer(this);
+    tmr_Messgae_Blink_->setObjectName(QStringLiteral("tmr_Messgae_Blink"));
+    tmr_Messgae_Blink_->setInterval(BlinkMs);
+
+    connect(Img_Button_Parts_Reset_, &ImageButton::Clicked, this, &StatusPanelView::Img_Button_Parts_ResetClick);
+    connect(tmr_Messgae_Blink_, &QTimer::timeout, this, &StatusPanelView::tmr_Messgae_BlinkTimer);
+
+    using C = ConnectionController;
+    connect(&controller, &C::Connecting, this,
+            [this](const QString&, const QString& caption) { ShowConnecting(caption); });
+    connect(&controller, &C::Identified, this, &StatusPanelView::ShowConnected);
+    connect(&controller, &C::StatusPolled, this, [this](const DecodedStatus& status) { panel_.RefreshStatus(status); });
+    connect(&controller, &C::ToolFetchStarted, this, [this] { panel_.ShowToolFetchStart(); });
+    connect(&controller, &C::ToolFetchEnded, this, [this] { panel_.RedrawStateAndRing(); });
 }
 
-void StatusPanelView::ToggleStatusLine() {
-    c_.lbl_Machine_Status->setVisible(c_.lbl_Machine_Status->isHidden());
+QLabel* StatusPanelView::lbl_Progress_Bar_Percentage() const {
+    return ring_->lbl_Progress_Bar_Percentage;
 }
+
+QList<QWidget*> StatusPanelView::ConnectedControls() const {
+    return {ring_->lbl_Progress_Bar_Percentage, lbl_Jobs_, Img_Button_Parts_Reset_, lbl_KORVA_Info_};
+}
+
+void StatusPanelView::ShowConnecting(const QString& machineNameCaption) {
+    for (QWidget* control : ConnectedControls())
+        control->hide();
+    ring_->ShowProgressRing(ProgressRing::FullPicture);
+    lbl_Machine_Name_->setText(machineNameCaption);
+    panel_.ShowConnecting();
+    panel_.RedrawAfterConnecting();
+}
+
+void StatusPanelView::ShowConnected(const DecodedStatus& identity) {
+    panel_.ShowIdentity(identity);
+    for (QWidget* control : ConnectedControls())
+        control->show();
+}
+
+void StatusPanelView::KeepStatusLineClearOf(QWidget* below) {
+    lbl_Machine_Status_->KeepClearOf(below, StatusLineClearance);
+}
+
+void StatusPanelView::ShowStatusLook(const QString& text, int pixels, std::uint32_t rgb) {
+    lbl_Machine_Status_->setText(text);
+    look::SetTextColour(lbl_Machine_Status_, rgb);
+    look::SetPixelFont(lbl_Machine_Status_, pixels);
+}
+
+void StatusPanelView::StopBlinkAndShowStatus() {
+    tmr_Messgae_Blink_->stop();
+    lbl_Machine_Status_->show();
+}
+
+void StatusPanelView::RedrawStateAndRing() {
+    panel_.RedrawStateAndRing();
+}
+
+void StatusPanelView::Img_Button_Parts_ResetClick() {
+    controller_.ResetJobCount();
+}
+
+void StatusPanelView::tmr_Messgae_BlinkTimer() {
+    lbl_Machine_Status_->setVisible(lbl_Machine_Status_->isHidden());
+}
+
+// ---- StatusView
 
 void StatusPanelView::ShowProgressRing(std::int32_t n) {
-    c_.ring->ShowProgressRing(n);
+    ring_->ShowProgressRing(n);
 }
 
 void StatusPanelView::SetJobsText(const QString& text) {
-    c_.lbl_Jobs->setText(text);
+    lbl_Jobs_->setText(text);
 }
 
 void StatusPanelView::SetJobTimeText(const QString& text) {
-    c_.sentTimeLine->SetText(text);
+    Q_EMIT JobTimeShown(text);
 }
 
 void StatusPanelView::SetIdentityText(const QString& text) {
-    c_.lbl_KORVA_Info->setText(text);
+    lbl_KORVA_Info_->setText(text);
 }
 
 void StatusPanelView::SetStatusText(const QString& text) {
-    c_.lbl_Machine_Status->setText(text);
+    lbl_Machine_Status_->setText(text);
 }
 
 void StatusPanelView::SetStatusFontSize(int pixels) {
-    look::SetPixelFont(c_.lbl_Machine_Status, pixels);
+    look::SetPixelFont(lbl_Machine_Status_, pixels);
 }
 
 void StatusPanelView::SetStatusColour(std::uint32_t rgb) {
-    look::SetTextColour(c_.lbl_Machine_Status, rgb);
+    look::SetTextColour(lbl_Machine_Status_, rgb);
 }
 
 void StatusPanelView::SetStatusVisible(bool visible) {
-    c_.lbl_Machine_Status->setVisible(visible);
+    lbl_Machine_Status_->setVisible(visible);
 }
 
 void StatusPanelView::SetBlinkEnabled(bool enabled) {
-    EnableTimer(*c_.tmr_Messgae_Blink, enabled);
+    EnableTimer(*tmr_Messgae_Blink_, enabled);
 }
 
 void StatusPanelView::SetFileDropsAccepted(bool accepted) {
-    c_.window->setAcceptDrops(accepted);
+    Q_EMIT FileDropsSwitched(accepted);
 }
 
 void StatusPanelView::SetSendAndDropVisible(bool visible) {
-    c_.Img_Send_File_Connect->setVisible(visible);
-    c_.Img_Drop_NC_File->setVisible(visible);
+    Q_EMIT SendAndDropShown(visible);
 }
 
-void StatusPanelView::SetFileLineColour(std::uint32_t rgb) {
-    c_.fileLine->SetColour(rgb);
-}
-
-void StatusPanelView::SetFileLineHeight(int pixels) {
-    c_.fileLine->SetHeight(pixels);
-}
-
-void StatusPanelView::SetFileLineText(const QString& text) {
-    c_.fileLine->SetText(text);
-}
-
-double StatusPanelView::ScreenDpi() const {
-    return WindowPointsPerInch;
+void StatusPanelView::ShowFileLine(const QString& text, std::uint32_t rgb, int heightPixels) {
+    Q_EMIT FileLineShown(text, rgb, heightPixels);
 }
 
 } // namespace korva

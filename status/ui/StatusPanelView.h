@@ -1,54 +1,74 @@
 #pragma once
 
+#include "app/ui/FeaturePanel.h"
+#include "status/StatusPanel.h"
 #include "status/StatusView.h"
 
 #include <QObject>
 
 class QLabel;
 class QTimer;
-class QWidget;
 
 namespace korva {
 
-class FileLine;
+class ConnectionController;
+class ImageButton;
 class OptimalFillLabel;
 class ProgressRing;
-class SentTimeLine;
 class StatusLineLabel;
+struct DecodedStatus;
 
-// The status panel's window side: draws what the status panel decides into the main window. It owns
-// the status line `lbl_Machine_Status` and its blink timer `tmr_Messgae_Blink`, the job counter
-// `lbl_Jobs`, the identity block `lbl_KORVA_Info`, the send and drop pictures and the window's
-// file-drop switch; the ring, the file line and the sent-time line it writes through their owners.
-// The controls are made by the window (their stacking follows the window's order); every call comes on
-// the UI thread.
-class StatusPanelView : public QObject, public StatusView {
+// The machine status panel of the main window: the machine name `lbl_Machine_Name`, the progress
+// ring (`Img_ProgressBar` with `lbl_Progress_Bar_Percentage`), the status line `lbl_Machine_Status`
+// with its blink timer `tmr_Messgae_Blink`, the job counter `lbl_Jobs` with its reset button
+// `Img_Button_Parts_Reset`, and the identity block `lbl_KORVA_Info`. It creates and owns them, follows
+// the connection controller's events and draws what the status panel's logic (StatusPanel) decides.
+//
+// The ring and the status line are shown by other features too: they ask this panel (Ring(),
+// ShowStatusLook(), StopBlinkAndShowStatus()). What the status refresh writes into the transfer
+// panel's controls (the file line, the line under it, the send and drop pictures) and the window's
+// file-drop switch it hands on as signals. Everything runs on the UI thread.
+class StatusPanelView : public FeaturePanel, public StatusView {
     Q_OBJECT
 
 public:
-    struct Controls {
-        QWidget* window; // takes or refuses dropped files
-        StatusLineLabel* lbl_Machine_Status;
-        QTimer* tmr_Messgae_Blink;
-        QLabel* lbl_Jobs;
-        OptimalFillLabel* lbl_KORVA_Info;
-        QWidget* Img_Send_File_Connect;
-        QWidget* Img_Drop_NC_File;
-        ProgressRing* ring;
-        FileLine* fileLine;
-        SentTimeLine* sentTimeLine;
-    };
+    // currentFile: the chosen file, which a stopped machine's refresh shows (and forgets when it is
+    // not valid). screenDpi: the density the file line's height is scaled to (window points are
+    // already independent of the display's density, so 96).
+    StatusPanelView(QWidget* window, ConnectionController& controller, NC_File_To_Send_Structure& currentFile,
+                    double screenDpi = 96.0);
 
-    explicit StatusPanelView(const Controls& controls);
+    OptimalFillLabel* lbl_Machine_Name() const { return lbl_Machine_Name_; }
+    ProgressRing& Ring() const { return *ring_; }
+    QLabel* lbl_Progress_Bar_Percentage() const;
+    StatusLineLabel* lbl_Machine_Status() const { return lbl_Machine_Status_; }
+    QTimer* tmr_Messgae_Blink() const { return tmr_Messgae_Blink_; }
+    QLabel* lbl_Jobs() const { return lbl_Jobs_; }
+    ImageButton* Img_Button_Parts_Reset() const { return Img_Button_Parts_Reset_; }
+    OptimalFillLabel* lbl_KORVA_Info() const { return lbl_KORVA_Info_; }
+    // The logic: what the panel last drew.
+    const ShownStatus& Shown() const { return panel_.Shown(); }
 
-    // One tick of tmr_Messgae_Blink: the status line goes off when it is on and on when it is off.
-    void ToggleStatusLine();
+    // The status line keeps its text clear of this control below its box (the drop picture).
+    void KeepStatusLineClearOf(QWidget* below);
+    // The status line in a look another feature sets ("Sending File...").
+    void ShowStatusLook(const QString& text, int pixels, std::uint32_t rgb);
+    // Stops the blink and shows the status line (a blink may have hidden it).
+    void StopBlinkAndShowStatus();
+    // After a file transfer used the status line and the ring: both are drawn again at the next
+    // refresh.
+    void RedrawStateAndRing();
 
+    // Handlers.
+    void Img_Button_Parts_ResetClick();
+    void tmr_Messgae_BlinkTimer();
+
+    // ---- StatusView
     void ShowProgressRing(std::int32_t n) override;
     void SetJobsText(const QString& text) override;
     void SetJobTimeText(const QString& text) override;
     // The identity block fits its text to the part of its box inside the window (its box reaches past
-    // the window's bottom edge), on every fit: the window sets it up so.
+    // the window's bottom edge).
     void SetIdentityText(const QString& text) override;
     void SetStatusText(const QString& text) override;
     void SetStatusFontSize(int pixels) override;
@@ -57,15 +77,30 @@ public:
     void SetBlinkEnabled(bool enabled) override;
     void SetFileDropsAccepted(bool accepted) override;
     void SetSendAndDropVisible(bool visible) override;
-    void SetFileLineColour(std::uint32_t rgb) override;
-    void SetFileLineHeight(int pixels) override;
-    void SetFileLineText(const QString& text) override;
-    // Window points are independent of the display's density here: the toolkit scales them to the
-    // screen, so a point counts as a pixel at 96 per inch.
-    double ScreenDpi() const override;
+    void ShowFileLine(const QString& text, std::uint32_t rgb, int heightPixels) override;
+
+Q_SIGNALS:
+    // For the transfer panel and the window: what a status refresh writes outside this panel.
+    void JobTimeShown(const QString& text);
+    void FileLineShown(const QString& text, std::uint32_t rgb, int heightPixels);
+    void SendAndDropShown(bool visible);
+    void FileDropsSwitched(bool accepted);
 
 private:
-    Controls c_;
+    void ShowConnecting(const QString& machineNameCaption);
+    void ShowConnected(const DecodedStatus& identity);
+    // The controls the connecting view hides and the connected view shows again.
+    QList<QWidget*> ConnectedControls() const;
+
+    ConnectionController& controller_;
+    OptimalFillLabel* lbl_Machine_Name_;
+    ProgressRing* ring_;
+    StatusLineLabel* lbl_Machine_Status_;
+    QTimer* tmr_Messgae_Blink_;
+    QLabel* lbl_Jobs_;
+    ImageButton* Img_Button_Parts_Reset_;
+    OptimalFillLabel* lbl_KORVA_Info_;
+    StatusPanel panel_;
 };
 
 } // namespace korva

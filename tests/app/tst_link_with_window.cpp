@@ -73,18 +73,18 @@ private:
 
 // The status line's text, its size in pixels (points x 96 / 72), colour and blinking.
 void VerifyStatusLine(TfrmMain& w, const QString& text, int pixels, QRgb colour, bool blinking) {
-    QCOMPARE(w.lbl_Machine_Status->text(), text);
-    QCOMPARE(w.lbl_Machine_Status->font().pixelSize(), pixels);
-    QCOMPARE(TextColour(w.lbl_Machine_Status), colour);
-    QCOMPARE(w.tmr_Messgae_Blink->isActive(), blinking);
+    QCOMPARE(w.Status().lbl_Machine_Status()->text(), text);
+    QCOMPARE(w.Status().lbl_Machine_Status()->font().pixelSize(), pixels);
+    QCOMPARE(TextColour(w.Status().lbl_Machine_Status()), colour);
+    QCOMPARE(w.Status().tmr_Messgae_Blink()->isActive(), blinking);
     if (!blinking)
-        QVERIFY(Shown(w.lbl_Machine_Status));
+        QVERIFY(Shown(w.Status().lbl_Machine_Status()));
 }
 
 // The identity block shows every line whole: its text, fitted to the part of its box inside the
 // window, ends above the window's bottom edge.
 void VerifyIdentityWhole(TfrmMain& w) {
-    OptimalFillLabel* label = w.lbl_KORVA_Info;
+    OptimalFillLabel* label = w.Status().lbl_KORVA_Info();
     const QRect needed =
         QFontMetrics(label->font())
             .boundingRect(QRect(0, 0, 1 << 20, 1 << 20), Qt::AlignLeft | Qt::AlignTop, label->text());
@@ -170,26 +170,26 @@ void LinkWithWindowTest::connectShowsTheIdentityAndTheStoppedMachine() {
     QVERIFY(!rig.windows.connectWindow->isVisible());
     QVERIFY(rig.windows.settings.OnDisk().AutoConnect.IsSet());
 
-    QTRY_COMPARE_WITH_TIMEOUT(w.lbl_Machine_Status->text(), QStringLiteral("Machine Stopped"), Patience);
+    QTRY_COMPARE_WITH_TIMEOUT(w.Status().lbl_Machine_Status()->text(), QStringLiteral("Machine Stopped"), Patience);
     VerifyStatusLine(w, QStringLiteral("Machine Stopped"), 16, 0xFFDBC2C2, false);
-    QCOMPARE(w.lbl_KORVA_Info->text(), identity);
+    QCOMPARE(w.Status().lbl_KORVA_Info()->text(), identity);
     VerifyIdentityWhole(w);
-    QCOMPARE(w.lbl_Machine_Name->text(), QStringLiteral("Shop Mill"));
+    QCOMPARE(w.Status().lbl_Machine_Name()->text(), QStringLiteral("Shop Mill"));
     for (QWidget* control : ConnectedViewControls(w))
         QVERIFY2(Shown(control), qPrintable(control->objectName()));
-    QVERIFY(w.tmr_Connection_Timeout->isActive());
-    QCOMPARE(w.Tools->ListToolCount, toolCount);
-    QCOMPARE(w.Tools->Img_Tools_Scrollbar->height(), thumbHeight);
-    QTRY_COMPARE_WITH_TIMEOUT(w.lbl_Jobs->text(), QStringLiteral("Jobs: 42"), Patience);
+    QVERIFY(w.tmr_Connection_Timeout()->isActive());
+    QCOMPARE(w.Tools().ListToolCount, toolCount);
+    QCOMPARE(w.Tools().Img_Tools_Scrollbar()->height(), thumbHeight);
+    QTRY_COMPARE_WITH_TIMEOUT(w.Status().lbl_Jobs()->text(), QStringLiteral("Jobs: 42"), Patience);
     // No file chosen: the stopped machine's file line is empty and one line high.
-    QCOMPARE(w.lbl_NC_File_Name->text(), QString());
-    QCOMPARE(w.lbl_NC_File_Name->height(), 20);
-    QCOMPARE(TextColour(w.lbl_NC_File_Name), QRgb(0xFFF43D42));
+    QCOMPARE(w.Transfer().lbl_NC_File_Name()->text(), QString());
+    QCOMPARE(w.Transfer().lbl_NC_File_Name()->height(), 20);
+    QCOMPARE(TextColour(w.Transfer().lbl_NC_File_Name()), QRgb(0xFFF43D42));
     QVERIFY(w.acceptDrops());
     // The job time line stays empty while the controller's job time is 0.
-    QCOMPARE(w.lbl_NC_File_Sent_Time->text(), QString());
-    QCOMPARE(w.Ring->ShownPicture(), 0);
-    QCOMPARE(w.lbl_Progress_Bar_Percentage->text(), QStringLiteral("0%"));
+    QCOMPARE(w.Transfer().lbl_NC_File_Sent_Time()->text(), QString());
+    QCOMPARE(w.Status().Ring().ShownPicture(), 0);
+    QCOMPARE(w.Status().lbl_Progress_Bar_Percentage()->text(), QStringLiteral("0%"));
     QVERIFY(rig.windows.errors.Texts().isEmpty());
 }
 
@@ -206,19 +206,19 @@ void LinkWithWindowTest::identityArrivingBeforeTheFirstShowStaysWhole() {
     });
     QVERIFY(rig.Start());
     TfrmMain& w = rig.Main();
-    QTRY_COMPARE_WITH_TIMEOUT(w.lbl_KORVA_Info->text(),
+    QTRY_COMPARE_WITH_TIMEOUT(w.Status().lbl_KORVA_Info()->text(),
                               QStringLiteral("Serial No: K8-7000\nMill 5-Axis\nCore Version: 3.10"),
                               Patience);
     QVERIFY(!w.isVisible());
     QVERIFY(!w.testAttribute(Qt::WA_WState_ExplicitShowHide)); // never shown so far
     VerifyIdentityWhole(w);
-    const int fitted = w.lbl_KORVA_Info->font().pixelSize();
+    const int fitted = w.Status().lbl_KORVA_Info()->font().pixelSize();
 
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QTRY_COMPARE_WITH_TIMEOUT(rig.State(), int(LinkPolling), Patience);
     VerifyIdentityWhole(w);
-    QCOMPARE(w.lbl_KORVA_Info->font().pixelSize(), fitted);
+    QCOMPARE(w.Status().lbl_KORVA_Info()->font().pixelSize(), fitted);
     QVERIFY(rig.windows.errors.Texts().isEmpty());
 }
 
@@ -227,30 +227,30 @@ void LinkWithWindowTest::runningJobShowsMachiningAndTheRing() {
     QVERIFY(rig.Start());
     rig.Connect();
     TfrmMain& w = rig.Main();
-    QTRY_COMPARE_WITH_TIMEOUT(w.lbl_Machine_Status->text(), QStringLiteral("Machine Stopped"), Patience);
+    QTRY_COMPARE_WITH_TIMEOUT(w.Status().lbl_Machine_Status()->text(), QStringLiteral("Machine Stopped"), Patience);
 
     rig.simulator.SetControllerFileName("bracket_left_v2.nc");
     rig.simulator.SetJobProgress(65);
     rig.simulator.SetJobTimeSeconds(3909);
     rig.simulator.SetMachineState(2);
-    QTRY_COMPARE_WITH_TIMEOUT(w.lbl_Machine_Status->text(), QStringLiteral("Machining"), Patience);
-    QTRY_COMPARE_WITH_TIMEOUT(w.Ring->ShownPicture(), 65, Patience);
-    QTRY_COMPARE_WITH_TIMEOUT(w.lbl_NC_File_Sent_Time->text(), QStringLiteral("Job Time: 1:5:9"), Patience);
+    QTRY_COMPARE_WITH_TIMEOUT(w.Status().lbl_Machine_Status()->text(), QStringLiteral("Machining"), Patience);
+    QTRY_COMPARE_WITH_TIMEOUT(w.Status().Ring().ShownPicture(), 65, Patience);
+    QTRY_COMPARE_WITH_TIMEOUT(w.Transfer().lbl_NC_File_Sent_Time()->text(), QStringLiteral("Job Time: 1:5:9"), Patience);
     VerifyStatusLine(w, QStringLiteral("Machining"), 24, 0xFF64E168, false);
-    QCOMPARE(w.lbl_Progress_Bar_Percentage->text(), QStringLiteral("65%"));
-    QVERIFY(!Shown(w.Img_Drop_NC_File));
-    QVERIFY(!Shown(w.Img_Send_File_Connect));
+    QCOMPARE(w.Status().lbl_Progress_Bar_Percentage()->text(), QStringLiteral("65%"));
+    QVERIFY(!Shown(w.Transfer().Img_Drop_NC_File()));
+    QVERIFY(!Shown(w.Transfer().Img_Send_File_Connect()));
     QVERIFY(!w.acceptDrops());
-    QCOMPARE(w.lbl_NC_File_Name->text(), QStringLiteral("bracket_left_v2.nc"));
-    QCOMPARE(TextColour(w.lbl_NC_File_Name), QRgb(0xFF65E2FC));
-    QCOMPARE(w.lbl_NC_File_Name->height(), 20);
+    QCOMPARE(w.Transfer().lbl_NC_File_Name()->text(), QStringLiteral("bracket_left_v2.nc"));
+    QCOMPARE(TextColour(w.Transfer().lbl_NC_File_Name()), QRgb(0xFF65E2FC));
+    QCOMPARE(w.Transfer().lbl_NC_File_Name()->height(), 20);
 
     rig.simulator.SetMachineState(0);
-    QTRY_COMPARE_WITH_TIMEOUT(w.lbl_Machine_Status->text(), QStringLiteral("Machine Stopped"), Patience);
-    QVERIFY(Shown(w.Img_Drop_NC_File));
-    QVERIFY(Shown(w.Img_Send_File_Connect));
+    QTRY_COMPARE_WITH_TIMEOUT(w.Status().lbl_Machine_Status()->text(), QStringLiteral("Machine Stopped"), Patience);
+    QVERIFY(Shown(w.Transfer().Img_Drop_NC_File()));
+    QVERIFY(Shown(w.Transfer().Img_Send_File_Connect()));
     QVERIFY(w.acceptDrops());
-    QCOMPARE(w.lbl_NC_File_Name->text(), QString());
+    QCOMPARE(w.Transfer().lbl_NC_File_Name()->text(), QString());
 }
 
 void LinkWithWindowTest::alarmAndToolChangeLooks() {
@@ -258,25 +258,25 @@ void LinkWithWindowTest::alarmAndToolChangeLooks() {
     QVERIFY(rig.Start());
     rig.Connect();
     TfrmMain& w = rig.Main();
-    QTRY_COMPARE_WITH_TIMEOUT(w.lbl_Machine_Status->text(), QStringLiteral("Machine Stopped"), Patience);
+    QTRY_COMPARE_WITH_TIMEOUT(w.Status().lbl_Machine_Status()->text(), QStringLiteral("Machine Stopped"), Patience);
 
     rig.simulator.SetAlarm(7);
     rig.simulator.SetToolChangeRequest(true); // not shown while a known alarm lasts
-    QTRY_COMPARE_WITH_TIMEOUT(w.lbl_Machine_Status->text(), QStringLiteral("X HARD LIMIT\nALARM"), Patience);
+    QTRY_COMPARE_WITH_TIMEOUT(w.Status().lbl_Machine_Status()->text(), QStringLiteral("X HARD LIMIT\nALARM"), Patience);
     VerifyStatusLine(w, QStringLiteral("X HARD LIMIT\nALARM"), 15, 0xFFF43D42, true);
-    const bool before = Shown(w.lbl_Machine_Status);
-    QTRY_COMPARE_WITH_TIMEOUT(Shown(w.lbl_Machine_Status), !before, 5000);
+    const bool before = Shown(w.Status().lbl_Machine_Status());
+    QTRY_COMPARE_WITH_TIMEOUT(Shown(w.Status().lbl_Machine_Status()), !before, 5000);
     QTest::qWait(600);
-    QCOMPARE(w.lbl_Machine_Status->text(), QStringLiteral("X HARD LIMIT\nALARM"));
+    QCOMPARE(w.Status().lbl_Machine_Status()->text(), QStringLiteral("X HARD LIMIT\nALARM"));
 
     // The alarm clears: the machine state is drawn, then the pending tool change.
     rig.simulator.SetAlarm(255);
-    QTRY_COMPARE_WITH_TIMEOUT(w.lbl_Machine_Status->text(), QStringLiteral("Change Tool"), Patience);
+    QTRY_COMPARE_WITH_TIMEOUT(w.Status().lbl_Machine_Status()->text(), QStringLiteral("Change Tool"), Patience);
     VerifyStatusLine(w, QStringLiteral("Change Tool"), 21, 0xFFF43D42, true);
 
     rig.simulator.SetToolChangeRequest(false);
-    QTRY_VERIFY_WITH_TIMEOUT(w.lbl_Machine_Status->text() == QStringLiteral("Machine Stopped") &&
-                                 Shown(w.lbl_Machine_Status),
+    QTRY_VERIFY_WITH_TIMEOUT(w.Status().lbl_Machine_Status()->text() == QStringLiteral("Machine Stopped") &&
+                                 Shown(w.Status().lbl_Machine_Status()),
                              Patience);
     VerifyStatusLine(w, QStringLiteral("Machine Stopped"), 16, 0xFFDBC2C2, false);
 }
@@ -287,9 +287,9 @@ void LinkWithWindowTest::resetClickSetsTheJobCountToZero() {
     rig.simulator.SetJobCount(12);
     rig.Connect();
     TfrmMain& w = rig.Main();
-    QTRY_COMPARE_WITH_TIMEOUT(w.lbl_Jobs->text(), QStringLiteral("Jobs: 12"), Patience);
-    Click(w.Img_Button_Parts_Reset);
-    QTRY_COMPARE_WITH_TIMEOUT(w.lbl_Jobs->text(), QStringLiteral("Jobs: 0"), Patience);
+    QTRY_COMPARE_WITH_TIMEOUT(w.Status().lbl_Jobs()->text(), QStringLiteral("Jobs: 12"), Patience);
+    Click(w.Status().Img_Button_Parts_Reset());
+    QTRY_COMPARE_WITH_TIMEOUT(w.Status().lbl_Jobs()->text(), QStringLiteral("Jobs: 0"), Patience);
     QCOMPARE(rig.simulator.JobCount(), 0);
     QVERIFY(rig.simulator.RequestCount(LinkCommand::ResetJobCount) >= 1);
     QTRY_COMPARE_WITH_TIMEOUT(rig.State(), int(LinkPolling), Patience);
@@ -300,7 +300,7 @@ void LinkWithWindowTest::silentControllerBringsBackTheConnectingView() {
     QVERIFY(rig.Start());
     rig.Connect();
     TfrmMain& w = rig.Main();
-    QTRY_COMPARE_WITH_TIMEOUT(w.lbl_Machine_Status->text(), QStringLiteral("Machine Stopped"), Patience);
+    QTRY_COMPARE_WITH_TIMEOUT(w.Status().lbl_Machine_Status()->text(), QStringLiteral("Machine Stopped"), Patience);
     QCOMPARE(w.width(), 536);
 
     rig.simulator.SetSilent(true);
@@ -309,11 +309,11 @@ void LinkWithWindowTest::silentControllerBringsBackTheConnectingView() {
     w.Link().LinkStatus.ConnectionWatchdog.store(0);
     w.tmr_Connection_TimeoutTimer();
     QCOMPARE(rig.State(), int(LinkConnecting));
-    QCOMPARE(w.lbl_Machine_Status->text(), QStringLiteral("Connecting..."));
-    QCOMPARE(w.lbl_NC_File_Name->text(), QStringLiteral("Trying to connect to\nIP: ") +
+    QCOMPARE(w.Status().lbl_Machine_Status()->text(), QStringLiteral("Connecting..."));
+    QCOMPARE(w.Transfer().lbl_NC_File_Name()->text(), QStringLiteral("Trying to connect to\nIP: ") +
                                              QString::fromStdString(loopback::LinkWithWindow.At(5)));
-    QVERIFY(w.tmr_Messgae_Blink->isActive());
-    QVERIFY(!w.tmr_Connection_Timeout->isActive());
+    QVERIFY(w.Status().tmr_Messgae_Blink()->isActive());
+    QVERIFY(!w.tmr_Connection_Timeout()->isActive());
     QCOMPARE(w.width(), 268);
     for (QWidget* control : HiddenWhileConnecting(w))
         QVERIFY2(!Shown(control), qPrintable(control->objectName()));
@@ -321,10 +321,10 @@ void LinkWithWindowTest::silentControllerBringsBackTheConnectingView() {
     QCOMPARE(rig.State(), int(LinkConnecting)); // still nobody answers
 
     rig.simulator.SetSilent(false);
-    QTRY_COMPARE_WITH_TIMEOUT(w.lbl_Machine_Status->text(), QStringLiteral("Machine Stopped"), Patience);
+    QTRY_COMPARE_WITH_TIMEOUT(w.Status().lbl_Machine_Status()->text(), QStringLiteral("Machine Stopped"), Patience);
     QCOMPARE(w.width(), 536);
-    QVERIFY(!w.tmr_Messgae_Blink->isActive());
-    QVERIFY(Shown(w.lbl_Jobs));
+    QVERIFY(!w.Status().tmr_Messgae_Blink()->isActive());
+    QVERIFY(Shown(w.Status().lbl_Jobs()));
 }
 
 void LinkWithWindowTest::toolFetchShowsProgressAndTheFirstTenTools() {
@@ -337,34 +337,34 @@ void LinkWithWindowTest::toolFetchShowsProgressAndTheFirstTenTools() {
     rig.simulator.SetJobProgress(40);
     rig.Connect();
     TfrmMain& w = rig.Main();
-    QTRY_COMPARE_WITH_TIMEOUT(w.lbl_Machine_Status->text(), QStringLiteral("Machine Stopped"), Patience);
-    QTRY_COMPARE_WITH_TIMEOUT(w.Ring->ShownPicture(), 40, Patience);
-    w.Tools->PositionToolList(300);
-    QVERIFY(w.Tools->FirstShownTool() > 1);
+    QTRY_COMPARE_WITH_TIMEOUT(w.Status().lbl_Machine_Status()->text(), QStringLiteral("Machine Stopped"), Patience);
+    QTRY_COMPARE_WITH_TIMEOUT(w.Status().Ring().ShownPicture(), 40, Patience);
+    w.Tools().PositionToolList(300);
+    QVERIFY(w.Tools().FirstShownTool() > 1);
 
     QStringList percentages;
     QTimer sampler;
     connect(&sampler, &QTimer::timeout, this, [&] {
-        const QString text = w.lbl_Progress_Bar_Percentage->text();
+        const QString text = w.Status().lbl_Progress_Bar_Percentage()->text();
         if (percentages.isEmpty() || percentages.last() != text)
             percentages << text;
     });
     sampler.start(1);
 
-    Click(w.Tools->Img_Get_Tools_Data);
+    Click(w.Tools().Img_Get_Tools_Data());
     QCOMPARE(rig.State(), int(LinkFetchingTools));
     VerifyStatusLine(w, QStringLiteral("Getting Tools\nData"), 16, 0xFF64E168, false);
-    QVERIFY(!Shown(w.Img_Send_File_Connect));
-    QVERIFY(!Shown(w.Img_Drop_NC_File));
+    QVERIFY(!Shown(w.Transfer().Img_Send_File_Connect()));
+    QVERIFY(!Shown(w.Transfer().Img_Drop_NC_File()));
     QVERIFY(!w.acceptDrops());
-    QCOMPARE(w.tmr_Get_KORVA_Info->interval(), 10);
-    QTRY_COMPARE_WITH_TIMEOUT(w.Tools->lbl_Tool_Name_Row[0]->text(), QStringLiteral("End Mill 1mm"), 120000);
+    QCOMPARE(w.tmr_Get_KORVA_Info()->interval(), 10);
+    QTRY_COMPARE_WITH_TIMEOUT(w.Tools().lbl_Tool_Name_Row()[0]->text(), QStringLiteral("End Mill 1mm"), 120000);
     sampler.stop();
     QTRY_COMPARE_WITH_TIMEOUT(rig.State(), int(LinkPolling), Patience);
-    QCOMPARE(w.Tools->Img_Tools_Scrollbar->y(), 34);
+    QCOMPARE(w.Tools().Img_Tools_Scrollbar()->y(), 34);
     for (int row = 0; row < 10; ++row) {
-        QCOMPARE(w.Tools->lbl_Tool_No_Row[size_t(row)]->text(), QString::number(row + 1));
-        QCOMPARE(w.Tools->lbl_Tool_Name_Row[size_t(row)]->text(),
+        QCOMPARE(w.Tools().lbl_Tool_No_Row()[size_t(row)]->text(), QString::number(row + 1));
+        QCOMPARE(w.Tools().lbl_Tool_Name_Row()[size_t(row)]->text(),
                  QStringLiteral("End Mill %1mm").arg(row + 1));
     }
     // The ring counted the tools asked for: rising percentages between the job's 40%.
@@ -384,11 +384,11 @@ void LinkWithWindowTest::toolFetchShowsProgressAndTheFirstTenTools() {
     QVERIFY(previous <= 100);
 
     // Polling resumes and redraws the status line, the pictures, the drop switch and the ring.
-    QTRY_COMPARE_WITH_TIMEOUT(w.lbl_Machine_Status->text(), QStringLiteral("Machine Stopped"), Patience);
-    QTRY_COMPARE_WITH_TIMEOUT(w.lbl_Progress_Bar_Percentage->text(), QStringLiteral("40%"), Patience);
-    QVERIFY(Shown(w.Img_Send_File_Connect));
+    QTRY_COMPARE_WITH_TIMEOUT(w.Status().lbl_Machine_Status()->text(), QStringLiteral("Machine Stopped"), Patience);
+    QTRY_COMPARE_WITH_TIMEOUT(w.Status().lbl_Progress_Bar_Percentage()->text(), QStringLiteral("40%"), Patience);
+    QVERIFY(Shown(w.Transfer().Img_Send_File_Connect()));
     QVERIFY(w.acceptDrops());
-    QTRY_COMPARE_WITH_TIMEOUT(w.tmr_Get_KORVA_Info->interval(), 200, Patience);
+    QTRY_COMPARE_WITH_TIMEOUT(w.tmr_Get_KORVA_Info()->interval(), 200, Patience);
 }
 
 void LinkWithWindowTest::disconnectReturnsToTheConnectWindow() {
@@ -396,9 +396,9 @@ void LinkWithWindowTest::disconnectReturnsToTheConnectWindow() {
     QVERIFY(rig.Start());
     rig.Connect();
     TfrmMain& w = rig.Main();
-    QTRY_COMPARE_WITH_TIMEOUT(w.lbl_Machine_Status->text(), QStringLiteral("Machine Stopped"), Patience);
+    QTRY_COMPARE_WITH_TIMEOUT(w.Status().lbl_Machine_Status()->text(), QStringLiteral("Machine Stopped"), Patience);
     w.move(210, 220);
-    Click(w.Img_Button_Disconnect);
+    Click(w.Img_Button_Disconnect());
     QVERIFY(rig.windows.errors.Texts().isEmpty());
     QVERIFY(!w.isVisible());
     QVERIFY(rig.windows.connectWindow->isVisible());
@@ -408,7 +408,7 @@ void LinkWithWindowTest::disconnectReturnsToTheConnectWindow() {
     QVERIFY(!disk.AutoConnect.IsSet());
     QCOMPARE(QPoint(disk.WindowLeft, disk.WindowTop), QPoint(210, 220));
     QVERIFY(!w.Link().ReceiverRunning.load());
-    QVERIFY(!w.tmr_Get_KORVA_Info->isActive());
+    QVERIFY(!w.tmr_Get_KORVA_Info()->isActive());
 
     // Nothing more is asked of the controller.
     const int polls = rig.simulator.RequestCount(LinkCommand::Status);
@@ -435,9 +435,9 @@ void LinkWithWindowTest::germanLocaleKeepsThePointAndTheColons() {
     rig.simulator.SetJobCount(1234);
     rig.Connect();
     TfrmMain& w = rig.Main();
-    QTRY_COMPARE_WITH_TIMEOUT(w.lbl_NC_File_Sent_Time->text(), QStringLiteral("Job Time: 1:5:9"), Patience);
-    QCOMPARE(w.lbl_KORVA_Info->text(), QStringLiteral("Serial No: K8-7000\nMill 5-Axis\nCore Version: 3.10"));
-    QTRY_COMPARE_WITH_TIMEOUT(w.lbl_Jobs->text(), QStringLiteral("Jobs: 1234"), Patience);
+    QTRY_COMPARE_WITH_TIMEOUT(w.Transfer().lbl_NC_File_Sent_Time()->text(), QStringLiteral("Job Time: 1:5:9"), Patience);
+    QCOMPARE(w.Status().lbl_KORVA_Info()->text(), QStringLiteral("Serial No: K8-7000\nMill 5-Axis\nCore Version: 3.10"));
+    QTRY_COMPARE_WITH_TIMEOUT(w.Status().lbl_Jobs()->text(), QStringLiteral("Jobs: 1234"), Patience);
 }
 
 QTEST_MAIN(LinkWithWindowTest)

@@ -42,14 +42,14 @@ namespace {
 // centred, halves to even).
 int CentredIconLeft(const TfrmMain& window) {
     const int titleWidth =
-        QFontMetrics(window.lbl_Window_Title->font()).horizontalAdvance(QStringLiteral("KORVA Rivo"));
+        QFontMetrics(window.Chrome().lbl_Window_Title->font()).horizontalAdvance(QStringLiteral("KORVA Rivo"));
     return int(std::nearbyint(window.width() * 0.5 - (titleWidth + 15 + 3) * 0.5));
 }
 
 void VerifyTitleCentred(const TfrmMain& window) {
-    QCOMPARE(window.Img_Titlebar_Icon->geometry(), QRect(CentredIconLeft(window), 2, 15, 15));
-    QCOMPARE(window.lbl_Window_Title->pos(), QPoint(CentredIconLeft(window) + 18, 3));
-    QCOMPARE(window.lbl_Form_Titlebar_Move->geometry(), QRect(35, 0, window.width(), 19));
+    QCOMPARE(window.Chrome().Img_Titlebar_Icon->geometry(), QRect(CentredIconLeft(window), 2, 15, 15));
+    QCOMPARE(window.Chrome().lbl_Window_Title->pos(), QPoint(CentredIconLeft(window) + 18, 3));
+    QCOMPARE(window.Chrome().lbl_Form_Titlebar_Move->geometry(), QRect(35, 0, window.width(), 19));
 }
 
 QString AccessibleName(QWidget* widget) {
@@ -93,6 +93,9 @@ private Q_SLOTS:
     void controlsSitAtTheirPlaces();
     void labelsHaveTheirLook_data();
     void labelsHaveTheirLook();
+    void pointerReachesEveryControlThroughThePanels_data();
+    void pointerReachesEveryControlThroughThePanels();
+    void hiddenControlsLetThePointerThrough();
     void creationStepFillsTheWindowAndTheConnectWindow();
     void emptyMachineNameStaysEmptyAtCreation();
     void labelsAndButtonsAreNamedForAssistiveTools();
@@ -207,6 +210,42 @@ void MainWindowTest::labelsHaveTheirLook() {
     QVERIFY(!label->autoFillBackground());
 }
 
+void MainWindowTest::pointerReachesEveryControlThroughThePanels_data() {
+    QTest::addColumn<QString>("name");
+    for (const char* name : {"Img_Close_Window", "Img_Minimize_Window", "Img_Settings_ICON", "Img_Button_Disconnect",
+                             "Edit_KORVA_Folder", "Img_Send_File_Connect", "Img_Button_Tools",
+                             "Img_Button_Parts_Reset", "Img_QR_Code_ICON", "lbl_Tools_Sliderbar_Back",
+                             "Img_Get_Tools_Data", "Img_Generate_Text_File"})
+        QTest::newRow(name) << QString::fromLatin1(name);
+}
+
+void MainWindowTest::pointerReachesEveryControlThroughThePanels() {
+    // Each feature's controls lie in a layer over the whole window: a layer must take the pointer
+    // only over its own controls, never over another layer's or the window's.
+    QFETCH(QString, name);
+    MainWindowFixture f([](SettingsRecord& r) { r.ToolsPanelOpen.Set(true); });
+    TfrmMain& w = *f.main;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    auto* control = w.findChild<QWidget*>(name);
+    QVERIFY(control);
+    const QPoint middle = control->mapTo(&w, control->rect().center());
+    QCOMPARE(w.childAt(middle), control);
+}
+
+void MainWindowTest::hiddenControlsLetThePointerThrough() {
+    MainWindowFixture f;
+    TfrmMain& w = *f.main;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const QPoint reset = w.Status().Img_Button_Parts_Reset()->geometry().center();
+    QCOMPARE(w.childAt(reset), w.Status().Img_Button_Parts_Reset());
+    Q_EMIT w.Controller().Connecting(QStringLiteral("127.0.0.1"), QStringLiteral("KORVA"));
+    QCOMPARE(w.childAt(reset), w.ImgMain_Window_Normal());
+    // Where no control lies at all, the window's background.
+    QCOMPARE(w.childAt(QPoint(250, 150)), w.ImgMain_Window_Normal());
+}
+
 void MainWindowTest::creationStepFillsTheWindowAndTheConnectWindow() {
     MainWindowFixture f([](SettingsRecord& r) {
         r.UseOwnNetwork.Set(true);
@@ -234,73 +273,73 @@ void MainWindowTest::creationStepFillsTheWindowAndTheConnectWindow() {
     QCOMPARE(w.windowType(), Qt::Window); // a window of its own, with a task-bar button
     QVERIFY(w.acceptDrops());
     QCOMPARE(w.size(), QSize(268, 435));
-    QVERIFY(w.ImgMain_Window_With_Tools->isHidden());
+    QVERIFY(w.ImgMain_Window_With_Tools()->isHidden());
     VerifyTitleCentred(w);
-    QCOMPARE(w.lbl_Window_Title->text(), QStringLiteral("KORVA Rivo"));
-    QCOMPARE(w.Img_Close_Window->ShownPicture(), 2);
-    QCOMPARE(w.Img_Minimize_Window->ShownPicture(), 3);
-    QCOMPARE(w.lbl_Machine_Name->text(), QStringLiteral("My Mill"));
-    QCOMPARE(w.Edit_KORVA_Folder->text(), QStringLiteral("JOBS"));
-    QCOMPARE(w.lbl_NC_File_Sent_Time->text(), QString());
-    QCOMPARE(w.lbl_Jobs->text(), QStringLiteral("Jobs:"));
-    QCOMPARE(w.lbl_Progress_Bar_Percentage->text(), QStringLiteral("100%"));
-    QCOMPARE(w.Ring->ShownPicture(), 100);
-    QCOMPARE(w.Img_Button_Tools->ShownPicture(), 0);
-    QCOMPARE(w.Tools->lbl_Tools_Sliderbar_Back->text(), QString());
+    QCOMPARE(w.Chrome().lbl_Window_Title->text(), QStringLiteral("KORVA Rivo"));
+    QCOMPARE(w.Chrome().Img_Close_Window->ShownPicture(), 2);
+    QCOMPARE(w.Chrome().Img_Minimize_Window->ShownPicture(), 3);
+    QCOMPARE(w.Status().lbl_Machine_Name()->text(), QStringLiteral("My Mill"));
+    QCOMPARE(w.Transfer().Edit_KORVA_Folder()->text(), QStringLiteral("JOBS"));
+    QCOMPARE(w.Transfer().lbl_NC_File_Sent_Time()->text(), QString());
+    QCOMPARE(w.Status().lbl_Jobs()->text(), QStringLiteral("Jobs:"));
+    QCOMPARE(w.Status().lbl_Progress_Bar_Percentage()->text(), QStringLiteral("100%"));
+    QCOMPARE(w.Status().Ring().ShownPicture(), 100);
+    QCOMPARE(w.Tools().Img_Button_Tools()->ShownPicture(), 0);
+    QCOMPARE(w.Tools().lbl_Tools_Sliderbar_Back()->text(), QString());
 
     // The tool list: 100 tools, ten rows of "-".
-    QCOMPARE(w.Tools->ListToolCount, 100);
-    QCOMPARE(w.Tools->ListVisibleRows, 10);
-    QCOMPARE(w.Tools->Img_Tools_Scrollbar->height(), 30);
+    QCOMPARE(w.Tools().ListToolCount, 100);
+    QCOMPARE(w.Tools().ListVisibleRows, 10);
+    QCOMPARE(w.Tools().Img_Tools_Scrollbar()->height(), 30);
     for (int n = 1; n <= MaxToolNumber; ++n)
         QCOMPARE(w.Link().ToolName(n), QByteArray("-"));
     for (int row = 0; row < 10; ++row) {
-        QCOMPARE(w.Tools->lbl_Tool_No_Row[size_t(row)]->text(), QString::number(row + 1));
-        QCOMPARE(w.Tools->lbl_Tool_Name_Row[size_t(row)]->text(), QStringLiteral("-"));
+        QCOMPARE(w.Tools().lbl_Tool_No_Row()[size_t(row)]->text(), QString::number(row + 1));
+        QCOMPARE(w.Tools().lbl_Tool_Name_Row()[size_t(row)]->text(), QStringLiteral("-"));
     }
     // The track lies above the thumb.
     QWidgetList children;
     for (QObject* child : w.children())
         if (child->isWidgetType())
             children << static_cast<QWidget*>(child);
-    QVERIFY(children.indexOf(w.Tools->lbl_Tools_Sliderbar_Back) >
-            children.indexOf(w.Tools->Img_Tools_Scrollbar));
+    QVERIFY(children.indexOf(w.Tools().lbl_Tools_Sliderbar_Back()) >
+            children.indexOf(w.Tools().Img_Tools_Scrollbar()));
 
     // AutoConnect is clear: nothing is started, nothing is sent.
     QVERIFY(!w.Controller().Receiver());
-    QVERIFY(!w.tmr_Get_KORVA_Info->isActive());
-    QVERIFY(!w.tmr_Connection_Timeout->isActive());
-    QVERIFY(!w.tmr_Messgae_Blink->isActive());
-    QCOMPARE(w.tmr_Messgae_Blink->interval(), 500);
+    QVERIFY(!w.tmr_Get_KORVA_Info()->isActive());
+    QVERIFY(!w.tmr_Connection_Timeout()->isActive());
+    QVERIFY(!w.Status().tmr_Messgae_Blink()->isActive());
+    QCOMPARE(w.Status().tmr_Messgae_Blink()->interval(), 500);
     QCOMPARE(w.Link().LinkStatus.LinkState.load(), int(LinkNeverConnected));
     QVERIFY(f.errors.Texts().isEmpty());
 }
 
 void MainWindowTest::emptyMachineNameStaysEmptyAtCreation() {
     MainWindowFixture f;
-    QCOMPARE(f.main->lbl_Machine_Name->text(), QString());
+    QCOMPARE(f.main->Status().lbl_Machine_Name()->text(), QString());
 }
 
 void MainWindowTest::labelsAndButtonsAreNamedForAssistiveTools() {
     MainWindowFixture f([](SettingsRecord& r) { r.MachineName.Assign(QStringLiteral("Router 2")); });
     TfrmMain& w = *f.main;
-    QCOMPARE(AccessibleName(w.lbl_Machine_Name), QStringLiteral("Router 2"));
-    w.Status->SetJobsText(QStringLiteral("Jobs: 3"));
-    QCOMPARE(AccessibleName(w.lbl_Jobs), QStringLiteral("Jobs: 3"));
-    w.Status->SetIdentityText(QStringLiteral("Serial No: K8-7000\nMill\nCore Version: 3.10"));
-    QCOMPARE(AccessibleName(w.lbl_KORVA_Info),
+    QCOMPARE(AccessibleName(w.Status().lbl_Machine_Name()), QStringLiteral("Router 2"));
+    w.Status().SetJobsText(QStringLiteral("Jobs: 3"));
+    QCOMPARE(AccessibleName(w.Status().lbl_Jobs()), QStringLiteral("Jobs: 3"));
+    w.Status().SetIdentityText(QStringLiteral("Serial No: K8-7000\nMill\nCore Version: 3.10"));
+    QCOMPARE(AccessibleName(w.Status().lbl_KORVA_Info()),
              QStringLiteral("Serial No: K8-7000\nMill\nCore Version: 3.10"));
-    QCOMPARE(AccessibleName(w.Img_Button_Disconnect), QStringLiteral("Disconnect"));
-    QCOMPARE(AccessibleName(w.Img_Button_Parts_Reset), QStringLiteral("Reset"));
-    QCOMPARE(AccessibleName(w.Img_Button_Tools), QStringLiteral("Tools"));
-    QCOMPARE(AccessibleName(w.Img_Send_File_Connect), QStringLiteral("Send File"));
-    QCOMPARE(AccessibleName(w.Tools->Img_Get_Tools_Data), QStringLiteral("Get Tools Data"));
-    QCOMPARE(AccessibleName(w.Tools->Img_Generate_Text_File), QStringLiteral("Generate Text File"));
+    QCOMPARE(AccessibleName(w.Img_Button_Disconnect()), QStringLiteral("Disconnect"));
+    QCOMPARE(AccessibleName(w.Status().Img_Button_Parts_Reset()), QStringLiteral("Reset"));
+    QCOMPARE(AccessibleName(w.Tools().Img_Button_Tools()), QStringLiteral("Tools"));
+    QCOMPARE(AccessibleName(w.Transfer().Img_Send_File_Connect()), QStringLiteral("Send File"));
+    QCOMPARE(AccessibleName(w.Tools().Img_Get_Tools_Data()), QStringLiteral("Get Tools Data"));
+    QCOMPARE(AccessibleName(w.Tools().Img_Generate_Text_File()), QStringLiteral("Generate Text File"));
     // Texts from outside are shown as plain text, never as markup.
-    w.Status->SetStatusText(QStringLiteral("<b>x</b>"));
-    QCOMPARE(w.lbl_Machine_Status->textFormat(), Qt::PlainText);
-    QCOMPARE(w.Tools->lbl_Tool_Name_Row[0]->textFormat(), Qt::PlainText);
-    QCOMPARE(w.lbl_NC_File_Name->textFormat(), Qt::PlainText);
+    w.Status().SetStatusText(QStringLiteral("<b>x</b>"));
+    QCOMPARE(w.Status().lbl_Machine_Status()->textFormat(), Qt::PlainText);
+    QCOMPARE(w.Tools().lbl_Tool_Name_Row()[0]->textFormat(), Qt::PlainText);
+    QCOMPARE(w.Transfer().lbl_NC_File_Name()->textFormat(), Qt::PlainText);
 }
 
 void MainWindowTest::connectingViewShowsTheAddressAndBlinks() {
@@ -319,30 +358,30 @@ void MainWindowTest::connectingViewShowsTheAddressAndBlinks() {
     QCOMPARE(w.pos(), QPoint(40, 50));
 
     QCOMPARE(w.Link().LinkStatus.LinkState.load(), int(LinkConnecting));
-    QVERIFY(w.tmr_Get_KORVA_Info->isActive());
-    QVERIFY(!w.tmr_Connection_Timeout->isActive());
+    QVERIFY(w.tmr_Get_KORVA_Info()->isActive());
+    QVERIFY(!w.tmr_Connection_Timeout()->isActive());
     for (QWidget* control : HiddenWhileConnecting(w))
         QVERIFY2(!Shown(control), qPrintable(control->objectName()));
     QCOMPARE(w.width(), 268);
-    QVERIFY(w.ImgMain_Window_With_Tools->isHidden());
+    QVERIFY(w.ImgMain_Window_With_Tools()->isHidden());
     VerifyTitleCentred(w);
 
-    QCOMPARE(w.lbl_Machine_Status->text(), QStringLiteral("Connecting..."));
-    QCOMPARE(w.lbl_Machine_Status->font().pixelSize(), 16);
-    QCOMPARE(TextColour(w.lbl_Machine_Status), QRgb(0xFF64E168));
-    QVERIFY(Shown(w.lbl_NC_File_Name));
-    QCOMPARE(w.lbl_NC_File_Name->text(), QStringLiteral("Trying to connect to\nIP: ") +
+    QCOMPARE(w.Status().lbl_Machine_Status()->text(), QStringLiteral("Connecting..."));
+    QCOMPARE(w.Status().lbl_Machine_Status()->font().pixelSize(), 16);
+    QCOMPARE(TextColour(w.Status().lbl_Machine_Status()), QRgb(0xFF64E168));
+    QVERIFY(Shown(w.Transfer().lbl_NC_File_Name()));
+    QCOMPARE(w.Transfer().lbl_NC_File_Name()->text(), QStringLiteral("Trying to connect to\nIP: ") +
                                              QString::fromStdString(loopback::MainWindow.At(0)));
-    QCOMPARE(TextColour(w.lbl_NC_File_Name), QRgb(0xFF65E2FC));
-    QCOMPARE(w.lbl_Machine_Name->text(), QStringLiteral("KORVA"));
-    QCOMPARE(w.Ring->ShownPicture(), 100);
-    QCOMPARE(w.lbl_Progress_Bar_Percentage->text(), QStringLiteral("100%"));
+    QCOMPARE(TextColour(w.Transfer().lbl_NC_File_Name()), QRgb(0xFF65E2FC));
+    QCOMPARE(w.Status().lbl_Machine_Name()->text(), QStringLiteral("KORVA"));
+    QCOMPARE(w.Status().Ring().ShownPicture(), 100);
+    QCOMPARE(w.Status().lbl_Progress_Bar_Percentage()->text(), QStringLiteral("100%"));
 
     // "Connecting..." blinks: the line goes off and on again every 500 ms.
-    QVERIFY(w.tmr_Messgae_Blink->isActive());
-    const bool before = Shown(w.lbl_Machine_Status);
-    QTRY_COMPARE_WITH_TIMEOUT(Shown(w.lbl_Machine_Status), !before, 5000);
-    QTRY_COMPARE_WITH_TIMEOUT(Shown(w.lbl_Machine_Status), before, 5000);
+    QVERIFY(w.Status().tmr_Messgae_Blink()->isActive());
+    const bool before = Shown(w.Status().lbl_Machine_Status());
+    QTRY_COMPARE_WITH_TIMEOUT(Shown(w.Status().lbl_Machine_Status()), !before, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(Shown(w.Status().lbl_Machine_Status()), before, 5000);
     QCOMPARE(w.Link().LinkStatus.LinkState.load(), int(LinkConnecting));
 }
 
@@ -375,11 +414,11 @@ void MainWindowTest::statusLineTextIsNeverCut() {
     QFETCH(int, pixels);
     MainWindowFixture f;
     TfrmMain& w = *f.main;
-    w.Status->SetStatusVisible(true);
-    w.Status->SetStatusText(text);
-    w.Status->SetStatusFontSize(pixels);
-    w.Status->SetStatusColour(0xF43D42);
-    StatusLineLabel* line = w.lbl_Machine_Status;
+    w.Status().SetStatusVisible(true);
+    w.Status().SetStatusText(text);
+    w.Status().SetStatusFontSize(pixels);
+    w.Status().SetStatusColour(0xF43D42);
+    StatusLineLabel* line = w.Status().lbl_Machine_Status();
     QCOMPARE(line->size(), QSize(128, 41)); // the box keeps its size
     // In pixels, whatever logical density the platform counts.
     QCOMPARE(line->font().pixelSize(), pixels);
@@ -417,23 +456,23 @@ void MainWindowTest::statusLineKeepsClearOfTheDropPicture() {
     QFETCH(int, pixels);
     MainWindowFixture f;
     TfrmMain& w = *f.main;
-    w.Status->SetSendAndDropVisible(true);
-    w.Status->SetStatusVisible(true);
-    w.Status->SetStatusText(text);
-    w.Status->SetStatusFontSize(pixels);
-    StatusLineLabel* line = w.lbl_Machine_Status;
+    w.Status().SetSendAndDropVisible(true);
+    w.Status().SetStatusVisible(true);
+    w.Status().SetStatusText(text);
+    w.Status().SetStatusFontSize(pixels);
+    StatusLineLabel* line = w.Status().lbl_Machine_Status();
     // The line's box reaches over the drop picture; its text does not, with a clear row between.
-    QVERIFY(line->geometry().bottom() >= w.Img_Drop_NC_File->y());
+    QVERIFY(line->geometry().bottom() >= w.Transfer().Img_Drop_NC_File()->y());
     const QRect ink = InkRect(line);
     QVERIFY(!ink.isEmpty());
-    QVERIFY2(line->y() + ink.bottom() + 1 < w.Img_Drop_NC_File->y(),
+    QVERIFY2(line->y() + ink.bottom() + 1 < w.Transfer().Img_Drop_NC_File()->y(),
              qPrintable(QStringLiteral("text reaches row %1, picture starts at %2")
                             .arg(line->y() + ink.bottom())
-                            .arg(w.Img_Drop_NC_File->y())));
+                            .arg(w.Transfer().Img_Drop_NC_File()->y())));
     QVERIFY(ink.top() > 0); // and nothing is lost at the top of the box
 
     // Without the drop picture (while machining) the text sits in the middle of its box again.
-    w.Status->SetSendAndDropVisible(false);
+    w.Status().SetSendAndDropVisible(false);
     QCOMPARE(line->Drawn().raise, 0);
 }
 
@@ -452,15 +491,15 @@ void MainWindowTest::longMachineNameShrinksToFitItsBox() {
     MainWindowFixture f([&](SettingsRecord& r) { r.MachineName.Assign(name); });
     TfrmMain& w = *f.main;
     const auto verifyWhole = [&](const QString& shown) {
-        QCOMPARE(w.lbl_Machine_Name->text(), shown);
-        QCOMPARE(w.lbl_Machine_Name->geometry(), QRect(26, 25, 205, 34)); // the box stays
-        const QFont font = w.lbl_Machine_Name->font();
+        QCOMPARE(w.Status().lbl_Machine_Name()->text(), shown);
+        QCOMPARE(w.Status().lbl_Machine_Name()->geometry(), QRect(26, 25, 205, 34)); // the box stays
+        const QFont font = w.Status().lbl_Machine_Name()->font();
         QVERIFY(font.pixelSize() <= 30);
         QCOMPARE(font.pixelSize() < 30, smaller);
         const QRect needed = QFontMetrics(font).boundingRect(shown);
         QVERIFY2(needed.width() <= 205, qPrintable(QString::number(needed.width())));
         // Drawn whole: the text's pixels end inside the box on every side.
-        const QRect ink = InkRect(w.lbl_Machine_Name);
+        const QRect ink = InkRect(w.Status().lbl_Machine_Name());
         QVERIFY(!ink.isEmpty());
         QVERIFY2(ink.left() > 0 && ink.right() < 204 && ink.top() > 0 && ink.bottom() < 33,
                  qPrintable(QStringLiteral("%1,%2 to %3,%4")
@@ -471,11 +510,11 @@ void MainWindowTest::longMachineNameShrinksToFitItsBox() {
     };
     // At creation, and as the connecting view's caption.
     verifyWhole(name);
-    w.ShowConnectingView(QStringLiteral("127.0.0.1"), name);
+    Q_EMIT w.Controller().Connecting(QStringLiteral("127.0.0.1"), name);
     verifyWhole(name);
     // A short name afterwards is large again.
-    w.ShowConnectingView(QStringLiteral("127.0.0.1"), QStringLiteral("KORVA"));
-    QCOMPARE(w.lbl_Machine_Name->font().pixelSize(), 30);
+    Q_EMIT w.Controller().Connecting(QStringLiteral("127.0.0.1"), QStringLiteral("KORVA"));
+    QCOMPARE(w.Status().lbl_Machine_Name()->font().pixelSize(), 30);
 }
 
 void MainWindowTest::ownNetworkIsAimedAtTheControllersAccessPoint() {
@@ -506,15 +545,15 @@ void MainWindowTest::progressRingShowsPictureAndPercentage() {
     QFETCH(QString, text);
     MainWindowFixture f;
     TfrmMain& w = *f.main;
-    w.Ring->ShowProgressRing(first);
-    const QImage firstPicture = w.Img_ProgressBar->Picture().toImage();
-    w.Ring->ShowProgressRing(n);
-    QCOMPARE(w.Ring->ShownPicture(), picture);
-    QCOMPARE(w.lbl_Progress_Bar_Percentage->text(), text);
+    w.Status().Ring().ShowProgressRing(first);
+    const QImage firstPicture = w.Status().Ring().Img_ProgressBar->Picture().toImage();
+    w.Status().Ring().ShowProgressRing(n);
+    QCOMPARE(w.Status().Ring().ShownPicture(), picture);
+    QCOMPARE(w.Status().lbl_Progress_Bar_Percentage()->text(), text);
     if (picture == first)
-        QCOMPARE(w.Img_ProgressBar->Picture().toImage(), firstPicture);
+        QCOMPARE(w.Status().Ring().Img_ProgressBar->Picture().toImage(), firstPicture);
     else
-        QVERIFY(w.Img_ProgressBar->Picture().toImage() != firstPicture);
+        QVERIFY(w.Status().Ring().Img_ProgressBar->Picture().toImage() != firstPicture);
 }
 
 void MainWindowTest::toolsButtonTogglesThePanelAndSaves() {
@@ -527,43 +566,43 @@ void MainWindowTest::toolsButtonTogglesThePanelAndSaves() {
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     const QPoint place = w.pos();
 
-    Enter(w.Img_Button_Tools);
-    QCOMPARE(w.Img_Button_Tools->ShownPicture(), 1);
-    Press(w.Img_Button_Tools);
-    QCOMPARE(w.Img_Button_Tools->ShownPicture(), 2);
-    Release(w.Img_Button_Tools);
+    Enter(w.Tools().Img_Button_Tools());
+    QCOMPARE(w.Tools().Img_Button_Tools()->ShownPicture(), 1);
+    Press(w.Tools().Img_Button_Tools());
+    QCOMPARE(w.Tools().Img_Button_Tools()->ShownPicture(), 2);
+    Release(w.Tools().Img_Button_Tools());
     QVERIFY(f.errors.Texts().isEmpty());
-    QCOMPARE(w.Img_Button_Tools->ShownPicture(), 3);
+    QCOMPARE(w.Tools().Img_Button_Tools()->ShownPicture(), 3);
     QCOMPARE(w.size(), QSize(536, 435));
     QCOMPARE(w.pos(), place);
-    QVERIFY(Shown(w.ImgMain_Window_With_Tools));
+    QVERIFY(Shown(w.ImgMain_Window_With_Tools()));
     VerifyTitleCentred(w);
     QVERIFY(f.settings.OnDisk().ToolsPanelOpen.IsSet());
 
     // While open the button uses its second set of pictures.
-    Leave(w.Img_Button_Tools);
-    QCOMPARE(w.Img_Button_Tools->ShownPicture(), 3);
-    Enter(w.Img_Button_Tools);
-    QCOMPARE(w.Img_Button_Tools->ShownPicture(), 4);
-    Press(w.Img_Button_Tools);
-    QCOMPARE(w.Img_Button_Tools->ShownPicture(), 5);
-    Release(w.Img_Button_Tools);
-    QCOMPARE(w.Img_Button_Tools->ShownPicture(), 1);
+    Leave(w.Tools().Img_Button_Tools());
+    QCOMPARE(w.Tools().Img_Button_Tools()->ShownPicture(), 3);
+    Enter(w.Tools().Img_Button_Tools());
+    QCOMPARE(w.Tools().Img_Button_Tools()->ShownPicture(), 4);
+    Press(w.Tools().Img_Button_Tools());
+    QCOMPARE(w.Tools().Img_Button_Tools()->ShownPicture(), 5);
+    Release(w.Tools().Img_Button_Tools());
+    QCOMPARE(w.Tools().Img_Button_Tools()->ShownPicture(), 1);
     QCOMPARE(w.size(), QSize(268, 435));
     QCOMPARE(w.pos(), place);
-    QVERIFY(w.ImgMain_Window_With_Tools->isHidden());
+    QVERIFY(w.ImgMain_Window_With_Tools()->isHidden());
     VerifyTitleCentred(w);
     QVERIFY(!f.settings.OnDisk().ToolsPanelOpen.IsSet());
-    Leave(w.Img_Button_Tools);
-    QCOMPARE(w.Img_Button_Tools->ShownPicture(), 0);
+    Leave(w.Tools().Img_Button_Tools());
+    QCOMPARE(w.Tools().Img_Button_Tools()->ShownPicture(), 0);
 }
 
 void MainWindowTest::toolsPanelOpenAtCreationGivesTheWideWindow() {
     MainWindowFixture f([](SettingsRecord& r) { r.ToolsPanelOpen.Set(true); });
     TfrmMain& w = *f.main;
     QCOMPARE(w.size(), QSize(536, 435));
-    QCOMPARE(w.Img_Button_Tools->ShownPicture(), 3);
-    QVERIFY(Shown(w.ImgMain_Window_With_Tools));
+    QCOMPARE(w.Tools().Img_Button_Tools()->ShownPicture(), 3);
+    QVERIFY(Shown(w.ImgMain_Window_With_Tools()));
     VerifyTitleCentred(w);
     // The connecting view narrows it, the connected view widens it again.
     w.ApplyNarrowLayout();
@@ -577,12 +616,12 @@ void MainWindowTest::toolsButtonThatCannotSaveChangesNothing() {
     MainWindowFixture f;
     TfrmMain& w = *f.main;
     f.settings.BreakFolder();
-    Click(w.Img_Button_Tools);
+    Click(w.Tools().Img_Button_Tools());
     QCOMPARE(f.errors.Texts().size(), 1);
     QVERIFY(!f.Record().ToolsPanelOpen.IsSet());
     QCOMPARE(w.width(), 268);
-    Enter(w.Img_Button_Tools);
-    QCOMPARE(w.Img_Button_Tools->ShownPicture(), 1); // still the closed set
+    Enter(w.Tools().Img_Button_Tools());
+    QCOMPARE(w.Tools().Img_Button_Tools()->ShownPicture(), 1); // still the closed set
 }
 
 void MainWindowTest::thumbFollowsTheToolCount_data() {
@@ -600,17 +639,17 @@ void MainWindowTest::thumbFollowsTheToolCount() {
     QFETCH(int, listCount);
     QFETCH(int, thumbHeight);
     MainWindowFixture f;
-    ToolsPanel& tools = *f.main->Tools;
+    ToolsPanel& tools = *f.main->Tools();
     tools.PositionToolList(60);
-    const int top = tools.Img_Tools_Scrollbar->y();
-    const QString firstName = tools.lbl_Tool_No_Row[0]->text();
-    f.main->Tools->SetToolCount(toolCount);
+    const int top = tools.Img_Tools_Scrollbar()->y();
+    const QString firstName = tools.lbl_Tool_No_Row()[0]->text();
+    f.main->Tools().SetToolCount(toolCount);
     QCOMPARE(tools.ListToolCount, listCount);
-    QCOMPARE(tools.Img_Tools_Scrollbar->height(), thumbHeight);
-    QCOMPARE(tools.Img_Tools_Scrollbar->width(), 8);
+    QCOMPARE(tools.Img_Tools_Scrollbar()->height(), thumbHeight);
+    QCOMPARE(tools.Img_Tools_Scrollbar()->width(), 8);
     // Neither the thumb's top nor the rows move until the next positioning.
-    QCOMPARE(tools.Img_Tools_Scrollbar->y(), top);
-    QCOMPARE(tools.lbl_Tool_No_Row[0]->text(), firstName);
+    QCOMPARE(tools.Img_Tools_Scrollbar()->y(), top);
+    QCOMPARE(tools.lbl_Tool_No_Row()[0]->text(), firstName);
 }
 
 void MainWindowTest::toolListRowsFollowTheThumb() {
@@ -625,15 +664,15 @@ void MainWindowTest::toolListRowsFollowTheThumb() {
     MainWindowFixture f;
     for (int n = 1; n <= MaxToolNumber; ++n)
         f.main->Link().Tools()[size_t(n)] = "T" + QByteArray::number(n);
-    ToolsPanel& tools = *f.main->Tools;
+    ToolsPanel& tools = *f.main->Tools();
     for (const Case& c : cases) {
         tools.SetToolCount(c.toolCount);
         tools.PositionToolList(c.y);
-        QCOMPARE(tools.Img_Tools_Scrollbar->y(), c.thumbTop);
+        QCOMPARE(tools.Img_Tools_Scrollbar()->y(), c.thumbTop);
         QCOMPARE(tools.FirstShownTool(), c.firstTool);
         for (int row = 0; row < 10; ++row) {
-            QCOMPARE(tools.lbl_Tool_No_Row[size_t(row)]->text(), QString::number(c.firstTool + row));
-            QCOMPARE(tools.lbl_Tool_Name_Row[size_t(row)]->text(),
+            QCOMPARE(tools.lbl_Tool_No_Row()[size_t(row)]->text(), QString::number(c.firstTool + row));
+            QCOMPARE(tools.lbl_Tool_Name_Row()[size_t(row)]->text(),
                      QStringLiteral("T%1").arg(c.firstTool + row));
         }
     }
@@ -642,11 +681,11 @@ void MainWindowTest::toolListRowsFollowTheThumb() {
 void MainWindowTest::fetchProgressGoesOnTheRing() {
     MainWindowFixture f;
     TfrmMain& w = *f.main;
-    w.Tools->ShowFetchProgress(4, 32); // 12.5 %, half to even
-    QCOMPARE(w.Ring->ShownPicture(), 12);
-    QCOMPARE(w.lbl_Progress_Bar_Percentage->text(), QStringLiteral("12%"));
-    w.Tools->ShowFetchProgress(1, 0); // no identity seen yet
-    QCOMPARE(w.lbl_Progress_Bar_Percentage->text(), QStringLiteral("0%"));
+    w.Tools().ShowFetchProgress(4, 32); // 12.5 %, half to even
+    QCOMPARE(w.Status().Ring().ShownPicture(), 12);
+    QCOMPARE(w.Status().lbl_Progress_Bar_Percentage()->text(), QStringLiteral("12%"));
+    w.Tools().ShowFetchProgress(1, 0); // no identity seen yet
+    QCOMPARE(w.Status().lbl_Progress_Bar_Percentage()->text(), QStringLiteral("0%"));
 }
 
 void MainWindowTest::fetchEndShowsTheFirstTenTools() {
@@ -655,13 +694,13 @@ void MainWindowTest::fetchEndShowsTheFirstTenTools() {
     for (int n = 1; n <= MaxToolNumber; ++n)
         w.Link().Tools()[size_t(n)] = "Cutter " + QByteArray::number(n);
     w.Link().Tools()[3] = "";
-    w.Tools->PositionToolList(200);
-    QVERIFY(w.Tools->FirstShownTool() > 1);
-    w.Tools->ShowFetchEnd();
-    QCOMPARE(w.Tools->Img_Tools_Scrollbar->y(), 34);
+    w.Tools().PositionToolList(200);
+    QVERIFY(w.Tools().FirstShownTool() > 1);
+    w.Tools().ShowFetchEnd();
+    QCOMPARE(w.Tools().Img_Tools_Scrollbar()->y(), 34);
     for (int row = 0; row < 10; ++row) {
-        QCOMPARE(w.Tools->lbl_Tool_No_Row[size_t(row)]->text(), QString::number(row + 1));
-        QCOMPARE(w.Tools->lbl_Tool_Name_Row[size_t(row)]->text(),
+        QCOMPARE(w.Tools().lbl_Tool_No_Row()[size_t(row)]->text(), QString::number(row + 1));
+        QCOMPARE(w.Tools().lbl_Tool_Name_Row()[size_t(row)]->text(),
                  row == 2 ? QString() : QStringLiteral("Cutter %1").arg(row + 1));
     }
 }
@@ -682,18 +721,18 @@ void MainWindowTest::dropsAreRefusedWhenSwitchedOffOrWhileSending() {
     QVERIFY(w.FileDropsAllowed());
     QVERIFY(dragEnterAccepted());
 
-    w.Status->SetFileDropsAccepted(false); // machining, or a tool fetch
+    w.Status().SetFileDropsAccepted(false); // machining, or a tool fetch
     QVERIFY(!w.acceptDrops());
     QVERIFY(!w.FileDropsAllowed());
     QVERIFY(!dragEnterAccepted());
 
-    w.Status->SetFileDropsAccepted(true);
+    w.Status().SetFileDropsAccepted(true);
     w.Link().LinkStatus.LinkState.store(LinkSendingFile);
     QVERIFY(!w.FileDropsAllowed());
     QVERIFY(!dragEnterAccepted());
     w.Link().LinkStatus.LinkState.store(LinkPolling);
     QVERIFY(dragEnterAccepted());
-    QVERIFY(!w.Edit_KORVA_Folder->acceptDrops()); // a drop on the folder box is the window's
+    QVERIFY(!w.Transfer().Edit_KORVA_Folder()->acceptDrops()); // a drop on the folder box is the window's
 }
 
 void MainWindowTest::windowOffEveryScreenIsCentredOnMonitorZero_data() {
@@ -765,13 +804,14 @@ void MainWindowTest::connectedViewWideningKeepsTheWindowOnTheDesktop() {
     QCOMPARE(w.width(), 268);
     QCOMPARE(w.pos(), QPoint(left, 20));
 
-    w.ShowConnectedView(); // as the tick does when the controller has identified itself
+    // As when the controller has identified itself.
+    Q_EMIT w.Controller().Identified(w.Link().DecodedSnapshot(), 100);
     QCOMPARE(w.width(), 536);
     QCOMPARE(w.pos(), kept ? QPoint(left, 20) : CentredOnMonitorZero(QSize(536, 435)));
 
     // Disconnect at the centre, Connect from the right edge: the main window opens narrow where the
     // connect window was, not centred for the width it had when it was hidden.
-    Click(w.Img_Button_Disconnect);
+    Click(w.Img_Button_Disconnect());
     QVERIFY(f.connectWindow->isVisible());
     f.connectWindow->move(DesktopRight() + 1 - 268, 30);
     Click(f.connectWindow->Img_Button_Connect);
@@ -801,15 +841,15 @@ void MainWindowTest::minimiseButtonMinimises() {
     TfrmMain& w = *f.main;
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    Enter(w.Img_Minimize_Window);
-    QCOMPARE(w.Img_Close_Window->ShownPicture(), 3);
-    QCOMPARE(w.Img_Minimize_Window->ShownPicture(), 4);
-    Click(w.Img_Minimize_Window);
+    Enter(w.Chrome().Img_Minimize_Window);
+    QCOMPARE(w.Chrome().Img_Close_Window->ShownPicture(), 3);
+    QCOMPARE(w.Chrome().Img_Minimize_Window->ShownPicture(), 4);
+    Click(w.Chrome().Img_Minimize_Window);
     QTest::qWait(50);
     QVERIFY(w.windowState() & Qt::WindowMinimized);
     // The main window keeps the hover pair after the release.
-    QCOMPARE(w.Img_Close_Window->ShownPicture(), 3);
-    QCOMPARE(w.Img_Minimize_Window->ShownPicture(), 4);
+    QCOMPARE(w.Chrome().Img_Close_Window->ShownPicture(), 3);
+    QCOMPARE(w.Chrome().Img_Minimize_Window->ShownPicture(), 4);
     // Restored from the task bar: normal again, and a later minimise by the system is undone.
     w.setWindowState(Qt::WindowNoState);
     QTRY_COMPARE(w.windowState() & ~Qt::WindowActive, Qt::WindowNoState);
@@ -828,17 +868,17 @@ void MainWindowTest::disconnectStopsTheLinkAndReturnsToTheConnectWindow() {
     w.move(70, 80);
     QTRY_VERIFY(w.Link().ReceiverRunning.load());
 
-    Enter(w.Img_Button_Disconnect);
-    QCOMPARE(w.Img_Button_Disconnect->ShownPicture(), 1);
-    Press(w.Img_Button_Disconnect);
-    QCOMPARE(w.Img_Button_Disconnect->ShownPicture(), 1); // no pressed picture
-    Release(w.Img_Button_Disconnect);
+    Enter(w.Img_Button_Disconnect());
+    QCOMPARE(w.Img_Button_Disconnect()->ShownPicture(), 1);
+    Press(w.Img_Button_Disconnect());
+    QCOMPARE(w.Img_Button_Disconnect()->ShownPicture(), 1); // no pressed picture
+    Release(w.Img_Button_Disconnect());
 
     QVERIFY(f.errors.Texts().isEmpty());
     QVERIFY(!w.Controller().Receiver());
     QVERIFY(!w.Link().ReceiverRunning.load());
-    QVERIFY(!w.tmr_Get_KORVA_Info->isActive());
-    QVERIFY(!w.tmr_Connection_Timeout->isActive());
+    QVERIFY(!w.tmr_Get_KORVA_Info()->isActive());
+    QVERIFY(!w.tmr_Connection_Timeout()->isActive());
     QVERIFY(!w.isVisible());
     QVERIFY(f.connectWindow->isVisible());
     const SettingsRecord disk = f.settings.OnDisk();

@@ -289,7 +289,7 @@ void StartupTest::positionsAtTheIntLimitsStartOnTheScreen() {
 
     // Dragged by its title strip towards the end of the range, the window stays where it can be.
     TitleStrip* strip =
-        autoConnect ? shell.frmMain()->lbl_Form_Titlebar_Move : shell.frmConnect()->lbl_Form_Titlebar_Move;
+        autoConnect ? shell.frmMain()->Chrome().lbl_Form_Titlebar_Move : shell.frmConnect()->lbl_Form_Titlebar_Move;
     strip->lbl_Form_Titlebar_MoveMouseDown(QPoint(0, 0));
     strip->lbl_Form_Titlebar_MoveMouseMove(QPoint(std::numeric_limits<int>::max(), 5));
     strip->lbl_Form_Titlebar_MoveMouseUp();

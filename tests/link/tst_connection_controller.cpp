@@ -424,7 +424,7 @@ void ConnectionControllerTest::disconnectJoinsReceiverAndStopsTheLink() {
     QVERIFY(!rig.watchdogTimer.isActive());
     QCOMPARE(rig.link.LinkStatus.LinkState.load(), int(LinkPolling)); // left as it was
 
-    // A new connection starts again in state 1 with a new receiver.
+    // A new connection starts again in LinkConnecting with a new receiver.
     QVERIFY(rig.Connect());
     QCOMPARE(rig.link.LinkStatus.LinkState.load(), int(LinkConnecting));
     QVERIFY(rig.controller.Receiver() != nullptr);

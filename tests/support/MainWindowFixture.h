@@ -6,7 +6,9 @@
 #include "app/ui/MainWindow.h"
 #include "app/ui/OptimalFillLabel.h"
 #include "support/AppTestSupport.h"
+#include "status/ui/StatusPanelView.h"
 #include "tools/ui/ToolsPanel.h"
+#include "transfer/ui/TransferPanel.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -41,25 +43,25 @@ struct MainWindowFixture {
 // The controls of the connected view, in one list for every test. The connecting view hides all of
 // them except the file line (lbl_NC_File_Name), which tells the address it is trying.
 inline QList<QWidget*> ConnectedViewControls(TfrmMain& w) {
-    return {w.lbl_Progress_Bar_Percentage,
-            w.Img_Drop_NC_File,
-            w.lbl_NC_File_Name,
-            w.lbl_NC_File_Sent_Time,
-            w.Img_Send_File_Connect,
-            w.Img_Button_Tools,
-            w.lbl_Jobs,
-            w.Img_Button_Parts_Reset,
-            w.lbl_KORVA_Info,
-            w.Tools->Img_Get_Tools_Data,
-            w.Tools->Img_Generate_Text_File,
-            w.Edit_KORVA_Folder,
-            w.Img_Editbox_KORVA_Folder_Name};
+    return {w.Status().lbl_Progress_Bar_Percentage(),
+            w.Transfer().Img_Drop_NC_File(),
+            w.Transfer().lbl_NC_File_Name(),
+            w.Transfer().lbl_NC_File_Sent_Time(),
+            w.Transfer().Img_Send_File_Connect(),
+            w.Tools().Img_Button_Tools(),
+            w.Status().lbl_Jobs(),
+            w.Status().Img_Button_Parts_Reset(),
+            w.Status().lbl_KORVA_Info(),
+            w.Tools().Img_Get_Tools_Data(),
+            w.Tools().Img_Generate_Text_File(),
+            w.Transfer().Edit_KORVA_Folder(),
+            w.Transfer().Img_Editbox_KORVA_Folder_Name()};
 }
 
 // The connected view's controls that the connecting view hides.
 inline QList<QWidget*> HiddenWhileConnecting(TfrmMain& w) {
     QList<QWidget*> controls = ConnectedViewControls(w);
-    controls.removeOne(w.lbl_NC_File_Name);
+    controls.removeOne(w.Transfer().lbl_NC_File_Name());
     return controls;
 }
 

@@ -39,7 +39,7 @@ struct PanelRig {
               r.ToolsPanelOpen.Set(true);
               r.MachineName.Assign(QStringLiteral("Router"));
           }),
-          w(*f.main), tools(*w.Tools) {
+          w(*f.main), tools(*w.Tools()) {
         for (int n = 1; n <= MaxToolNumber; ++n)
             w.Link().Tools()[size_t(n)] = "T" + QByteArray::number(n);
         w.Link().LinkStatus.ToolCount.store(toolCount);
@@ -49,13 +49,13 @@ struct PanelRig {
     }
 
     QWindow* Window() { return w.windowHandle(); }
-    int ThumbTop() const { return tools.Img_Tools_Scrollbar->y(); }
+    int ThumbTop() const { return tools.Img_Tools_Scrollbar()->y(); }
 
     // The rows show tools first to first + 9, numbers and names.
     bool RowsFrom(int first) const {
         for (int row = 0; row < 10; ++row) {
-            if (tools.lbl_Tool_No_Row[size_t(row)]->text() != QString::number(first + row) ||
-                tools.lbl_Tool_Name_Row[size_t(row)]->text() != QStringLiteral("T%1").arg(first + row))
+            if (tools.lbl_Tool_No_Row()[size_t(row)]->text() != QString::number(first + row) ||
+                tools.lbl_Tool_Name_Row()[size_t(row)]->text() != QStringLiteral("T%1").arg(first + row))
                 return false;
         }
         return true;
@@ -330,7 +330,7 @@ struct QrRig {
 void ToolsPanelTest::qrIconSavesThePictureBesideTheFile() {
     QrRig qr;
     qr.Choose(qr.Mapped());
-    Click(qr.rig.w.Img_QR_Code_ICON);
+    Click(qr.rig.w.Tools().Img_QR_Code_ICON());
     QVERIFY2(qr.rig.f.errors.Texts().isEmpty(), qPrintable(qr.rig.f.errors.Texts().join('\n')));
     QVERIFY(qr.message.isVisible());
     QCOMPARE(qr.message.lbl_Message->text(), QStringLiteral("QR Code saved to\n\"part - KORVA QR.bmp\""));
@@ -339,7 +339,7 @@ void ToolsPanelTest::qrIconSavesThePictureBesideTheFile() {
     QCOMPARE(picture.size(), QSize(300, 450));
     // The logo is the window's own picture, drawn pixel for pixel at (70, 25).
     const QImage logo =
-        qr.rig.w.Img_MAKE_WITH_KORVA_LOGO->Picture().toImage().convertToFormat(QImage::Format_ARGB32);
+        qr.rig.w.Tools().Img_MAKE_WITH_KORVA_LOGO()->Picture().toImage().convertToFormat(QImage::Format_ARGB32);
     QCOMPARE(logo.size(), QSize(160, 33));
     int opaque = 0;
     for (int y = 0; y < logo.height(); ++y) {
@@ -356,7 +356,7 @@ void ToolsPanelTest::qrIconSavesThePictureBesideTheFile() {
 void ToolsPanelTest::qrIconForAFileOutsideTheMappedFolderTellsSo() {
     QrRig qr;
     qr.Choose(qr.dir.path() + QStringLiteral("/cnc")); // differs in letter case only
-    Click(qr.rig.w.Img_QR_Code_ICON);
+    Click(qr.rig.w.Tools().Img_QR_Code_ICON());
     QVERIFY(qr.message.isVisible());
     QCOMPARE(qr.message.lbl_Message->text(), QStringLiteral("\"part.nc\"\nis not inside the mapped folder"));
     QVERIFY(!QFile::exists(qr.PicturePath()));
@@ -367,7 +367,7 @@ void ToolsPanelTest::qrIconWithoutAChosenFileDoesNothing() {
     QrRig qr;
     qr.Choose(qr.Mapped());
     qr.rig.w.CurrentFile.Valid = false;
-    Click(qr.rig.w.Img_QR_Code_ICON);
+    Click(qr.rig.w.Tools().Img_QR_Code_ICON());
     QVERIFY(!qr.message.isVisible());
     QVERIFY(!QFile::exists(qr.PicturePath()));
     QVERIFY(qr.rig.f.errors.Texts().isEmpty());
@@ -377,7 +377,7 @@ void ToolsPanelTest::qrPictureThatCannotBeSavedIsReported() {
     QrRig qr;
     qr.Choose(qr.Mapped());
     QVERIFY(QDir().mkpath(qr.PicturePath())); // a folder of the picture's name cannot be replaced
-    Click(qr.rig.w.Img_QR_Code_ICON);
+    Click(qr.rig.w.Tools().Img_QR_Code_ICON());
     QCOMPARE(qr.rig.f.errors.Texts().size(), 1);
     QVERIFY2(qr.rig.f.errors.Texts().first().contains(qr.PicturePath()),
              qPrintable(qr.rig.f.errors.Texts().first()));
@@ -385,7 +385,7 @@ void ToolsPanelTest::qrPictureThatCannotBeSavedIsReported() {
     QVERIFY(QFileInfo(qr.PicturePath()).isDir());
     // The program carries on: the next click, once the way is clear, saves the picture.
     QVERIFY(QDir(qr.PicturePath()).removeRecursively());
-    Click(qr.rig.w.Img_QR_Code_ICON);
+    Click(qr.rig.w.Tools().Img_QR_Code_ICON());
     QVERIFY(qr.message.isVisible());
     QVERIFY(QFileInfo(qr.PicturePath()).isFile());
 }

@@ -2,7 +2,7 @@
 
 // A transfer engine with a real receiver thread and send path, talking to a controller on a
 // loopback address: the simulator or a scripted controller. The engine runs exactly as in the
-// program; the test plays the UI thread's part (setting LinkState 7, recording what the engine hands
+// program; the test plays the UI thread's part (setting LinkSendingFile, recording what the engine hands
 // over).
 
 #include "link/LinkPacket.h"

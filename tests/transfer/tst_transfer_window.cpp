@@ -71,9 +71,9 @@ QByteArray ReadFile(const QString& path) {
 
 // The file line after a text written by the intake: its text, its colour and its one-line height.
 void VerifyFileLine(TfrmMain& w, const QString& text, QRgb colour) {
-    QCOMPARE(w.lbl_NC_File_Name->text(), text);
-    QCOMPARE(TextColour(w.lbl_NC_File_Name), colour);
-    QCOMPARE(w.lbl_NC_File_Name->height(), 20); // at 96 per inch
+    QCOMPARE(w.Transfer().lbl_NC_File_Name()->text(), text);
+    QCOMPARE(TextColour(w.Transfer().lbl_NC_File_Name()), colour);
+    QCOMPARE(w.Transfer().lbl_NC_File_Name()->height(), 20); // at 96 per inch
 }
 
 // The two windows and the message window, shown, not connected.
@@ -83,7 +83,7 @@ struct Windows {
         connect();
     }
     void connect() {
-        QObject::connect(&message, &TfrmMessage::FilesDropped, f.main->Transfer,
+        QObject::connect(&message, &TfrmMessage::FilesDropped, &f.main->Transfer(),
                          &TransferPanel::frmMessageFormDropFiles);
     }
     TfrmMain& Main() { return *f.main; }
@@ -197,17 +197,17 @@ void TransferWindowTest::acceptedDropHidesTheFileSentLineRefusalLeavesIt() {
     Windows ws;
     TfrmMain& w = ws.Main();
     w.show();
-    w.Transfer->Display().ShowSuccess(); // a file was sent: its line and its timer run
-    QVERIFY(w.tmr_File_Sent_Time->isActive());
-    QVERIFY(Shown(w.lbl_NC_File_Sent_Time));
+    w.Transfer().Display().ShowSuccess(); // a file was sent: its line and its timer run
+    QVERIFY(w.Transfer().tmr_File_Sent_Time()->isActive());
+    QVERIFY(Shown(w.Transfer().lbl_NC_File_Sent_Time()));
 
     DropOn(&w, {QUrl::fromLocalFile(QStringLiteral("/jobs/readme"))});
-    QVERIFY(w.tmr_File_Sent_Time->isActive());
-    QVERIFY(Shown(w.lbl_NC_File_Sent_Time));
+    QVERIFY(w.Transfer().tmr_File_Sent_Time()->isActive());
+    QVERIFY(Shown(w.Transfer().lbl_NC_File_Sent_Time()));
 
     DropOn(&w, {QUrl::fromLocalFile(QStringLiteral("/jobs/next.ngc"))});
-    QVERIFY(!w.tmr_File_Sent_Time->isActive());
-    QVERIFY(!Shown(w.lbl_NC_File_Sent_Time));
+    QVERIFY(!w.Transfer().tmr_File_Sent_Time()->isActive());
+    QVERIFY(!Shown(w.Transfer().lbl_NC_File_Sent_Time()));
 }
 
 void TransferWindowTest::sendWithoutAFileAsksForOne() {
@@ -215,15 +215,15 @@ void TransferWindowTest::sendWithoutAFileAsksForOne() {
     TfrmMain& w = ws.Main();
     w.show();
     w.Link().LinkStatus.LinkState.store(LinkPolling);
-    Click(w.Img_Send_File_Connect);
+    Click(w.Transfer().Img_Send_File_Connect());
     VerifyFileLine(w, QStringLiteral("Drop gcode file first"), Red);
     QCOMPARE(ws.State(), int(LinkPolling));
-    QVERIFY(!w.Transfer->Runner().IsRunning());
+    QVERIFY(!w.Transfer().Runner().IsRunning());
 
     // A refusal after an accepted file forgets it: the button asks again.
     DropOn(&w, {QUrl::fromLocalFile(QStringLiteral("/jobs/part.nc"))});
     DropOn(&w, {QUrl::fromLocalFile(QStringLiteral("/jobs/part.bak"))});
-    Click(w.Img_Send_File_Connect);
+    Click(w.Transfer().Img_Send_File_Connect());
     VerifyFileLine(w, QStringLiteral("Drop gcode file first"), Red);
     QCOMPARE(w.CurrentFile.Name, QStringLiteral("Not a gcode file")); // unchanged by the click
     QCOMPARE(ws.State(), int(LinkPolling));
@@ -235,15 +235,15 @@ void TransferWindowTest::dropsAndClicksAreIgnoredWhileSending() {
     w.show();
     DropOn(&w, {QUrl::fromLocalFile(QStringLiteral("/jobs/part.nc"))});
     w.Link().LinkStatus.LinkState.store(LinkSendingFile);
-    w.lbl_Machine_Status->setText(QStringLiteral("Sending File..."));
+    w.Status().lbl_Machine_Status()->setText(QStringLiteral("Sending File..."));
 
     QVERIFY(!DropOn(&w, {QUrl::fromLocalFile(QStringLiteral("/jobs/other.nc"))}));
     w.FormDropFiles({QUrl::fromLocalFile(QStringLiteral("/jobs/third.txt"))}); // past the window's check
-    Click(w.Img_Send_File_Connect);
+    Click(w.Transfer().Img_Send_File_Connect());
     QCOMPARE(w.CurrentFile.Name, QStringLiteral("part.nc"));
     QCOMPARE(w.CurrentFile.PathText(), QStringLiteral("/jobs/part.nc"));
-    QCOMPARE(w.lbl_NC_File_Name->text(), QStringLiteral("part.nc"));
-    QVERIFY(!w.Transfer->Runner().IsRunning());
+    QCOMPARE(w.Transfer().lbl_NC_File_Name()->text(), QStringLiteral("part.nc"));
+    QVERIFY(!w.Transfer().Runner().IsRunning());
     QCOMPARE(ws.State(), int(LinkSendingFile));
     w.Link().LinkStatus.LinkState.store(LinkPolling);
 }
@@ -252,7 +252,7 @@ void TransferWindowTest::outcomeMessageIsShownOnce() {
     Windows ws;
     TfrmMain& w = ws.Main();
     w.show();
-    w.Transfer->Display().ShowTransferStarting(QStringLiteral("part.nc"));
+    w.Transfer().Display().ShowTransferStarting(QStringLiteral("part.nc"));
     w.Controller().TransferStarting(QStringLiteral("part.nc"));
     QSignalSpy failed(&w.Controller(), &ConnectionController::TransferFailed);
     w.Link().LinkStatus.LinkState.store(LinkPolling);
@@ -260,7 +260,7 @@ void TransferWindowTest::outcomeMessageIsShownOnce() {
     w.Controller().Tick();
     QVERIFY(ws.message.isVisible());
     QCOMPARE(ws.message.lbl_Message->text(), QStringLiteral("No USB Flash drive connected\nto KORVA"));
-    QVERIFY(!Shown(w.lbl_NC_File_Sent_Time));
+    QVERIFY(!Shown(w.Transfer().lbl_NC_File_Sent_Time()));
     QCOMPARE(failed.size(), 1);
     QCOMPARE(failed.first().at(0).toInt(), int(TransferNoUsbDrive));
     QCOMPARE(failed.first().at(1).toString(), QStringLiteral("part.nc"));
@@ -276,19 +276,19 @@ void TransferWindowTest::folderBoxStoresTheFirstThirtyBytes() {
     Windows ws;
     TfrmMain& w = ws.Main();
     w.show();
-    w.Edit_KORVA_Folder->setFocus();
+    w.Transfer().Edit_KORVA_Folder()->setFocus();
     // 28 ASCII bytes, then "ü" (2 bytes) fits exactly, then "é" would be bytes 31 and 32.
     const QString typed = QString(28, QLatin1Char('J')) + QStringLiteral("üé/x");
     for (const QChar c : typed) // typed key by key, as the keyboard delivers it
-        QTest::sendKeyEvent(QTest::Click, w.Edit_KORVA_Folder, Qt::Key_unknown, QString(c), Qt::NoModifier);
-    QCOMPARE(w.Edit_KORVA_Folder->text(), typed); // the box keeps what was typed
+        QTest::sendKeyEvent(QTest::Click, w.Transfer().Edit_KORVA_Folder(), Qt::Key_unknown, QString(c), Qt::NoModifier);
+    QCOMPARE(w.Transfer().Edit_KORVA_Folder()->text(), typed); // the box keeps what was typed
     const QString stored = QString(28, QLatin1Char('J')) + QStringLiteral("ü");
     QCOMPARE(ws.f.Record().MappedFolder.Text(), stored);
     QCOMPARE(ws.f.settings.OnDisk().MappedFolder.Text(), stored);
     QVERIFY(ws.f.errors.Texts().isEmpty());
 
     // Only typing saves: the creation step's filling of the box does not.
-    QCOMPARE(w.Edit_KORVA_Folder->text(), typed);
+    QCOMPARE(w.Transfer().Edit_KORVA_Folder()->text(), typed);
 }
 
 void TransferWindowTest::folderBoxThatCannotSaveSaysSoOnce() {
@@ -296,8 +296,8 @@ void TransferWindowTest::folderBoxThatCannotSaveSaysSoOnce() {
     TfrmMain& w = ws.Main();
     w.show();
     ws.f.settings.BreakFolder();
-    QTest::keyClicks(w.Edit_KORVA_Folder, QStringLiteral("JOBS"));
-    QCOMPARE(w.Edit_KORVA_Folder->text(), QStringLiteral("JOBS"));
+    QTest::keyClicks(w.Transfer().Edit_KORVA_Folder(), QStringLiteral("JOBS"));
+    QCOMPARE(w.Transfer().Edit_KORVA_Folder()->text(), QStringLiteral("JOBS"));
     QCOMPARE(ws.f.errors.Texts().size(), 1); // not once per key
 }
 
@@ -305,7 +305,7 @@ void TransferWindowTest::settingsIconAndFolderDropMapTheFolder() {
     Windows ws;
     TfrmMain& w = ws.Main();
     w.show();
-    Click(w.Img_Settings_ICON);
+    Click(w.Transfer().Img_Settings_ICON());
     QVERIFY(ws.message.isVisible());
     QCOMPARE(ws.message.lbl_Message->text(), QStringLiteral("Drag and drop the folder to map"));
 
@@ -347,7 +347,7 @@ void TransferWindowTest::folderDropThatDoesNotFitIsRefused() {
     QFETCH(QUrl, url);
     QFETCH(QString, message);
     Windows ws([](SettingsRecord& r) { r.MappedFolderPath.Assign(QStringLiteral("/old")); });
-    ws.Main().Transfer->frmMessageFormDropFiles({url});
+    ws.Main().Transfer().frmMessageFormDropFiles({url});
     if (message == QStringLiteral("fits")) {
         QCOMPARE(ws.f.settings.OnDisk().MappedFolderPath.Text(), url.toLocalFile());
         return;
@@ -364,27 +364,27 @@ void TransferWindowTest::fileArrivesWholeThroughTheWindow() {
     SimRig rig(0, options);
     QVERIFY(rig.Connect());
     TfrmMain& w = rig.windows.Main();
-    QSignalSpy engineTexts(&w.Transfer->Runner(), &TransferRunner::FileLineText);
+    QSignalSpy engineTexts(&w.Transfer().Runner(), &TransferRunner::FileLineText);
     QSignalSpy succeeded(&w.Controller(), &ConnectionController::TransferSent);
 
     const QByteArray bytes = RandomBytes(200 * 1024 + 77, 7);
     rig.DropFile(QStringLiteral("Bracket.nc"), bytes);
     VerifyFileLine(w, QStringLiteral("Bracket.nc"), Accent);
-    QTest::keyClicks(w.Edit_KORVA_Folder, QStringLiteral("JOBS"));
+    QTest::keyClicks(w.Transfer().Edit_KORVA_Folder(), QStringLiteral("JOBS"));
 
-    w.tmr_Messgae_Blink->start(); // a blink that hid the status line just now
-    w.lbl_Machine_Status->hide();
-    Click(w.Img_Send_File_Connect);
+    w.Status().tmr_Messgae_Blink()->start(); // a blink that hid the status line just now
+    w.Status().lbl_Machine_Status()->hide();
+    Click(w.Transfer().Img_Send_File_Connect());
     // The transfer runs from the click on.
     QCOMPARE(rig.windows.State(), int(LinkSendingFile));
-    QCOMPARE(w.lbl_Machine_Status->text(), QStringLiteral("Sending File..."));
-    QCOMPARE(TextColour(w.lbl_Machine_Status), Green);
-    QCOMPARE(w.lbl_Machine_Status->font().pixelSize(), 16); // 12 points at 96 per inch
-    QVERIFY(Shown(w.lbl_Machine_Status));
-    QVERIFY(!w.tmr_Messgae_Blink->isActive());
-    QVERIFY(Shown(w.lbl_NC_File_Sent_Time));
-    QCOMPARE(w.Ring->ShownPicture(), 0);
-    QCOMPARE(w.lbl_Progress_Bar_Percentage->text(), QStringLiteral("0%"));
+    QCOMPARE(w.Status().lbl_Machine_Status()->text(), QStringLiteral("Sending File..."));
+    QCOMPARE(TextColour(w.Status().lbl_Machine_Status()), Green);
+    QCOMPARE(w.Status().lbl_Machine_Status()->font().pixelSize(), 16); // 12 points at 96 per inch
+    QVERIFY(Shown(w.Status().lbl_Machine_Status()));
+    QVERIFY(!w.Status().tmr_Messgae_Blink()->isActive());
+    QVERIFY(Shown(w.Transfer().lbl_NC_File_Sent_Time()));
+    QCOMPARE(w.Status().Ring().ShownPicture(), 0);
+    QCOMPARE(w.Status().lbl_Progress_Bar_Percentage()->text(), QStringLiteral("0%"));
 
     // What the line and the ring show while the file goes out.
     QStringList lines;
@@ -392,11 +392,11 @@ void TransferWindowTest::fileArrivesWholeThroughTheWindow() {
     QElapsedTimer t;
     t.start();
     while (rig.windows.State() == LinkSendingFile && t.elapsed() < Patience) {
-        const QString line = w.lbl_NC_File_Sent_Time->text();
+        const QString line = w.Transfer().lbl_NC_File_Sent_Time()->text();
         if (lines.isEmpty() || lines.last() != line)
             lines << line;
-        if (rings.isEmpty() || rings.last() != w.Ring->ShownPicture())
-            rings << w.Ring->ShownPicture();
+        if (rings.isEmpty() || rings.last() != w.Status().Ring().ShownPicture())
+            rings << w.Status().Ring().ShownPicture();
         QTest::qWait(5);
     }
     QTRY_COMPARE(rig.windows.State(), int(LinkPolling)); // 8 until the next tick
@@ -418,10 +418,10 @@ void TransferWindowTest::fileArrivesWholeThroughTheWindow() {
     QCOMPARE(succeeded.size(), 1);
     QCOMPARE(succeeded.first().at(0).toString(), QStringLiteral("Bracket.nc"));
     QVERIFY(!rig.windows.message.isVisible());
-    QVERIFY(w.tmr_File_Sent_Time->isActive());
-    QVERIFY(Shown(w.lbl_NC_File_Sent_Time));
-    QTRY_VERIFY_WITH_TIMEOUT(w.lbl_NC_File_Sent_Time->text().startsWith(QStringLiteral("File sent ")), 5000);
-    QVERIFY(w.lbl_NC_File_Sent_Time->text().endsWith(QStringLiteral(" seconds ago")));
+    QVERIFY(w.Transfer().tmr_File_Sent_Time()->isActive());
+    QVERIFY(Shown(w.Transfer().lbl_NC_File_Sent_Time()));
+    QTRY_VERIFY_WITH_TIMEOUT(w.Transfer().lbl_NC_File_Sent_Time()->text().startsWith(QStringLiteral("File sent ")), 5000);
+    QVERIFY(w.Transfer().lbl_NC_File_Sent_Time()->text().endsWith(QStringLiteral(" seconds ago")));
     QVERIFY(rig.windows.f.errors.Texts().isEmpty());
 }
 
@@ -431,18 +431,18 @@ void TransferWindowTest::failedTransferShowsItsMessageAndTheProgramCarriesOn() {
     TfrmMain& w = rig.windows.Main();
     const QString path = rig.DropFile(QStringLiteral("gone.nc"), QByteArray(5000, 'G'));
     QVERIFY(QFile::remove(path)); // vanished after the drop
-    Click(w.Img_Send_File_Connect);
+    Click(w.Transfer().Img_Send_File_Connect());
     QTRY_VERIFY_WITH_TIMEOUT(rig.windows.message.isVisible(), Patience);
     QCOMPARE(rig.windows.message.lbl_Message->text(), QStringLiteral("Unable to read \"gone.nc\""));
     QCOMPARE(rig.windows.State(), int(LinkPolling));
-    QVERIFY(!Shown(w.lbl_NC_File_Sent_Time));
-    QVERIFY(!w.tmr_File_Sent_Time->isActive());
+    QVERIFY(!Shown(w.Transfer().lbl_NC_File_Sent_Time()));
+    QVERIFY(!w.Transfer().tmr_File_Sent_Time()->isActive());
 
     // The link polls on, and the next file goes out.
     const QByteArray bytes = RandomBytes(3000, 3);
     rig.DropFile(QStringLiteral("next.nc"), bytes);
-    Click(w.Img_Send_File_Connect);
-    QTRY_VERIFY_WITH_TIMEOUT(w.tmr_File_Sent_Time->isActive(), Patience);
+    Click(w.Transfer().Img_Send_File_Connect());
+    QTRY_VERIFY_WITH_TIMEOUT(w.Transfer().tmr_File_Sent_Time()->isActive(), Patience);
     QCOMPARE(ReadFile(rig.usb.filePath(QStringLiteral("next.nc"))), bytes);
 }
 
@@ -453,16 +453,16 @@ void TransferWindowTest::disconnectDuringATransferReturnsPromptly() {
     QVERIFY(rig.Connect());
     TfrmMain& w = rig.windows.Main();
     rig.DropFile(QStringLiteral("part.nc"), QByteArray(10000, 'G'));
-    Click(w.Img_Send_File_Connect);
+    Click(w.Transfer().Img_Send_File_Connect());
     QTRY_COMPARE(rig.simulator.RequestCount(LinkCommand::FileStart), 1);
-    QVERIFY(w.Transfer->Runner().IsRunning());
+    QVERIFY(w.Transfer().Runner().IsRunning());
 
     QElapsedTimer t;
     t.start();
-    Click(w.Img_Button_Disconnect);
+    Click(w.Img_Button_Disconnect());
     const qint64 took = t.elapsed();
     QVERIFY2(took < 2500, qPrintable(QString::number(took))); // far less than the 5 s wait
-    QVERIFY(!w.Transfer->Runner().IsRunning());
+    QVERIFY(!w.Transfer().Runner().IsRunning());
     QCOMPARE(rig.windows.State(), int(LinkPolling));
     QCOMPARE(w.Link().LinkStatus.TransferResult.load(), int(TransferNone)); // a stop, not a failure
     QVERIFY(!w.isVisible());
@@ -477,7 +477,7 @@ void TransferWindowTest::closingTheWindowDuringATransferReturnsPromptly() {
     QVERIFY(rig.Connect());
     TfrmMain& w = rig.windows.Main();
     rig.DropFile(QStringLiteral("part.nc"), QByteArray(100000, 'G'));
-    Click(w.Img_Send_File_Connect);
+    Click(w.Transfer().Img_Send_File_Connect());
     QTRY_VERIFY(rig.simulator.RequestCount(LinkCommand::FileData) >= 1);
 
     QElapsedTimer t;

@@ -1,6 +1,9 @@
 #include "tools/ui/ToolsPanel.h"
 
 #include "app/SettingsRecord.h"
+#include "link/ConnectionController.h"
+#include "tools/ui/QrCodeExport.h"
+#include "transfer/CurrentFile.h"
 #include "app/ui/DesktopOpener.h"
 #include "app/ui/ErrorHandler.h"
 #include "app/ui/ImageButton.h"
@@ -37,6 +40,12 @@ constexpr int ThinListTools = 32;
 // Where the thumb-height holders lie: right of the wide window, never seen.
 constexpr int HolderLeft = 560;
 
+// Pictures of ImageList_Tools_Button: 0..2 with the panel closed, 3..5 with it open.
+constexpr ButtonPictures ToolsButtonClosed{1, 0, 2, ButtonPictures::NoChange};
+constexpr ButtonPictures ToolsButtonOpen{4, 3, 5, ButtonPictures::NoChange};
+constexpr int ToolsClosedHover = 1;
+constexpr int ToolsOpenNormal = 3;
+
 // The pointer's row in the track: the whole point it lies in.
 int PointerY(const QMouseEvent& event) {
     return static_cast<int>(std::floor(event.position().y()));
@@ -44,61 +53,132 @@ int PointerY(const QMouseEvent& event) {
 
 } // namespace
 
-ToolsPanel::ToolsPanel(QWidget* window, ProgressRing& ring, const LinkShared& link,
-                       const SettingsStore& settings)
-    : QObject(window), ring_(ring), link_(link), settings_(settings) {
+ToolsPanel::ToolsPanel(QWidget* window, ConnectionController& controller, ProgressRing& ring,
+                       const NC_File_To_Send_Structure& currentFile, SettingsStore& settings)
+    : FeaturePanel(window), controller_(controller), ring_(ring), link_(controller.Link()),
+      currentFile_(currentFile), settings_(settings) {
     setObjectName(QStringLiteral("ToolsPanel"));
+    Img_Button_Tools_ = MakeImageButton(this, "Img_Button_Tools", QStringLiteral("Tools"), "ImageList_Tools_Button",
+                                        ToolsButtonClosed, QRect(41, 337, 187, 20));
+    Img_QR_Code_ICON_ =
+        MakeIconButton(this, "Img_QR_Code_ICON", QStringLiteral("Save QR code"), QRect(6, 405, 25, 25));
+
     for (int row = 0; row < toollist::VisibleRows; ++row) {
-        auto* number = new QLabel(QString::number(row + 1), window);
+        auto* number = new QLabel(QString::number(row + 1), this);
         number->setObjectName(QStringLiteral("lbl_Tool_No_Row_%1").arg(row + 1));
         look::StyleLabel(number, colour::Accent, textsize::Small);
         number->setAlignment(Qt::AlignCenter);
         number->setTextFormat(Qt::PlainText);
         number->setGeometry(NumberLeft, NumberRowTops[row], NumberWidth, NumberHeight);
-        lbl_Tool_No_Row[size_t(row)] = number;
+        lbl_Tool_No_Row_[size_t(row)] = number;
 
-        auto* name = new QLabel(QStringLiteral("-"), window);
+        auto* name = new QLabel(QStringLiteral("-"), this);
         name->setObjectName(QStringLiteral("lbl_Tool_Name_Row_%1").arg(row + 1));
         look::StyleLabel(name, colour::Text, textsize::Small);
         name->setAlignment(Qt::AlignCenter);
         name->setTextFormat(Qt::PlainText); // names come from the controller as they are
         name->setWordWrap(true);
         name->setGeometry(NameLeft, NameRowTops[row], row == 0 ? FirstNameWidth : NameWidth, NameHeight);
-        lbl_Tool_Name_Row[size_t(row)] = name;
+        lbl_Tool_Name_Row_[size_t(row)] = name;
     }
 
-    Image_Tools_Sliderbar_32_Tools = new ImageView(window);
-    Image_Tools_Sliderbar_32_Tools->setObjectName(QStringLiteral("Image_Tools_Sliderbar_32_Tools"));
-    Image_Tools_Sliderbar_32_Tools->SetPicture(
+    Image_Tools_Sliderbar_32_Tools_ = new ImageView(this);
+    Image_Tools_Sliderbar_32_Tools_->setObjectName(QStringLiteral("Image_Tools_Sliderbar_32_Tools"));
+    Image_Tools_Sliderbar_32_Tools_->SetPicture(
         assets::Picture(QStringLiteral("Image_Tools_Sliderbar_32_Tools")));
-    Image_Tools_Sliderbar_32_Tools->setGeometry(HolderLeft, 0, ThumbWidth, 100);
+    Image_Tools_Sliderbar_32_Tools_->setGeometry(HolderLeft, 0, ThumbWidth, 100);
 
-    Image_Tools_Sliderbar_100_Tools = new ImageView(window);
-    Image_Tools_Sliderbar_100_Tools->setObjectName(QStringLiteral("Image_Tools_Sliderbar_100_Tools"));
-    Image_Tools_Sliderbar_100_Tools->SetPicture(
+    Image_Tools_Sliderbar_100_Tools_ = new ImageView(this);
+    Image_Tools_Sliderbar_100_Tools_->setObjectName(QStringLiteral("Image_Tools_Sliderbar_100_Tools"));
+    Image_Tools_Sliderbar_100_Tools_->SetPicture(
         assets::Picture(QStringLiteral("Image_Tools_Sliderbar_100_Tools")));
-    Image_Tools_Sliderbar_100_Tools->setGeometry(HolderLeft + 2 * ThumbWidth, 0, ThumbWidth, 30);
+    Image_Tools_Sliderbar_100_Tools_->setGeometry(HolderLeft + 2 * ThumbWidth, 0, ThumbWidth, 30);
 
-    Img_Tools_Scrollbar = new ImageView(window);
-    Img_Tools_Scrollbar->setObjectName(QStringLiteral("Img_Tools_Scrollbar"));
-    Img_Tools_Scrollbar->SetStretchToFill(true);
-    Img_Tools_Scrollbar->SetPicture(assets::Picture(QStringLiteral("Img_Tools_Scrollbar")));
-    Img_Tools_Scrollbar->setGeometry(ThumbLeft, ThumbTopAtCreation, ThumbWidth, ThumbHeightAtCreation);
+    Img_Tools_Scrollbar_ = new ImageView(this);
+    Img_Tools_Scrollbar_->setObjectName(QStringLiteral("Img_Tools_Scrollbar"));
+    Img_Tools_Scrollbar_->SetStretchToFill(true);
+    Img_Tools_Scrollbar_->SetPicture(assets::Picture(QStringLiteral("Img_Tools_Scrollbar")));
+    Img_Tools_Scrollbar_->setGeometry(ThumbLeft, ThumbTopAtCreation, ThumbWidth, ThumbHeightAtCreation);
 
     // The track lies above the thumb and takes the pointer over the whole scroll bar.
-    lbl_Tools_Sliderbar_Back = new QLabel(window);
-    lbl_Tools_Sliderbar_Back->setObjectName(QStringLiteral("lbl_Tools_Sliderbar_Back"));
-    lbl_Tools_Sliderbar_Back->setAccessibleName(QStringLiteral("Tool list scroll bar"));
-    lbl_Tools_Sliderbar_Back->setGeometry(TrackLeft, TrackTop, TrackWidth, TrackHeight);
-    lbl_Tools_Sliderbar_Back->installEventFilter(this);
+    lbl_Tools_Sliderbar_Back_ = new QLabel(this);
+    lbl_Tools_Sliderbar_Back_->setObjectName(QStringLiteral("lbl_Tools_Sliderbar_Back"));
+    lbl_Tools_Sliderbar_Back_->setAccessibleName(QStringLiteral("Tool list scroll bar"));
+    lbl_Tools_Sliderbar_Back_->setGeometry(TrackLeft, TrackTop, TrackWidth, TrackHeight);
+    lbl_Tools_Sliderbar_Back_->installEventFilter(this);
 
-    Img_Get_Tools_Data =
-        MakeImageButton(window, "Img_Get_Tools_Data", QStringLiteral("Get Tools Data"),
+    Img_Get_Tools_Data_ =
+        MakeImageButton(this, "Img_Get_Tools_Data", QStringLiteral("Get Tools Data"),
                         "ImageList_Get_Tools_Button", ButtonPictures::Ordinary(), QRect(277, 360, 226, 27));
-    Img_Generate_Text_File = MakeImageButton(
-        window, "Img_Generate_Text_File", QStringLiteral("Generate Text File"),
+    Img_Generate_Text_File_ = MakeImageButton(
+        this, "Img_Generate_Text_File", QStringLiteral("Generate Text File"),
         "ImageList_Generate_Text_File_Button", ButtonPictures::Ordinary(), QRect(277, 398, 226, 27));
-    connect(Img_Generate_Text_File, &ImageButton::Clicked, this, &ToolsPanel::Img_Generate_Text_FileClick);
+    lbl_Tools_Sliderbar_Back_->setText(QString());
+    lbl_Tools_Sliderbar_Back_->setAutoFillBackground(false);
+
+    // Held only for the QR picture; it lies outside the window's visible area.
+    Img_MAKE_WITH_KORVA_LOGO_ = MakePicture(this, "Img_MAKE_WITH_KORVA_LOGO", QRect(560, 140, 160, 33));
+
+    ChooseToolThumb();
+    ShowToolsButtonPictures();
+
+    connect(Img_Button_Tools_, &ImageButton::Clicked, this, &ToolsPanel::Img_Button_ToolsClick);
+    connect(Img_Get_Tools_Data_, &ImageButton::Clicked, this, &ToolsPanel::Img_Get_Tools_DataClick);
+    connect(Img_Generate_Text_File_, &ImageButton::Clicked, this, &ToolsPanel::Img_Generate_Text_FileClick);
+    connect(Img_QR_Code_ICON_, &ImageButton::Clicked, this, &ToolsPanel::Img_QR_Code_ICONClick);
+
+    using C = ConnectionController;
+    connect(&controller, &C::Connecting, this, [this] {
+        for (QWidget* control : ConnectedControls())
+            control->hide();
+    });
+    connect(&controller, &C::Identified, this, [this](const DecodedStatus&, int toolCount) {
+        SetToolCount(toolCount);
+        for (QWidget* control : ConnectedControls())
+            control->show();
+    });
+    connect(&controller, &C::ToolFetchProgress, this, &ToolsPanel::ShowFetchProgress);
+    connect(&controller, &C::ToolFetchEnded, this, &ToolsPanel::ShowFetchEnd);
+}
+
+QList<QWidget*> ToolsPanel::ConnectedControls() const {
+    return {Img_Button_Tools_, Img_Get_Tools_Data_, Img_Generate_Text_File_};
+}
+
+void ToolsPanel::ShowToolsButtonPictures() {
+    Img_Button_Tools_->SetPictureTable(settings_.Record().ToolsPanelOpen.IsSet() ? ToolsButtonOpen
+                                                                                 : ToolsButtonClosed);
+}
+
+void ToolsPanel::ShowOpenPanelPicture() {
+    Img_Button_Tools_->ShowPicture(ToolsOpenNormal);
+}
+
+void ToolsPanel::Img_Button_ToolsClick() {
+    Guarded([this] {
+        SettingsFlag& panelOpen = settings_.Record().ToolsPanelOpen;
+        const bool open = !panelOpen.IsSet();
+        panelOpen.Set(open);
+        try {
+            settings_.SaveSettings();
+        } catch (...) {
+            // Not saved: the panel stays as it was, in the window and in the record.
+            panelOpen.Set(!open);
+            throw;
+        }
+        Img_Button_Tools_->ShowPicture(open ? ToolsOpenNormal : ToolsClosedHover);
+        ShowToolsButtonPictures();
+        Q_EMIT LayoutChanged();
+    });
+}
+
+void ToolsPanel::Img_Get_Tools_DataClick() {
+    controller_.FetchTools();
+}
+
+void ToolsPanel::Img_QR_Code_ICONClick() {
+    ExportQrCodeOfChosenFile(currentFile_, settings_.Record().MappedFolderPath,
+                             Img_MAKE_WITH_KORVA_LOGO_->Picture().toImage());
 }
 
 void ToolsPanel::SetToolCount(int toolCount) {
@@ -112,24 +192,24 @@ void ToolsPanel::ChooseToolThumb() {
     const bool thin = ListToolCount == ThinListTools;
     const QString list = thin ? QStringLiteral("ImageList_Tools_Sliderbar_32_Tools")
                               : QStringLiteral("ImageList_Tools_Sliderbar_100_Tools");
-    const ImageView* holder = thin ? Image_Tools_Sliderbar_32_Tools : Image_Tools_Sliderbar_100_Tools;
-    Img_Tools_Scrollbar->SetPicture(assets::ImageList::Named(list).Picture(0));
-    Img_Tools_Scrollbar->resize(Img_Tools_Scrollbar->width(), holder->height());
-    Img_Tools_Scrollbar->raise();
-    lbl_Tools_Sliderbar_Back->raise();
+    const ImageView* holder = thin ? Image_Tools_Sliderbar_32_Tools_ : Image_Tools_Sliderbar_100_Tools_;
+    Img_Tools_Scrollbar_->SetPicture(assets::ImageList::Named(list).Picture(0));
+    Img_Tools_Scrollbar_->resize(Img_Tools_Scrollbar_->width(), holder->height());
+    Img_Tools_Scrollbar_->raise();
+    lbl_Tools_Sliderbar_Back_->raise();
 }
 
 void ToolsPanel::PositionToolList(int y) {
-    const QRect track = lbl_Tools_Sliderbar_Back->geometry();
-    const int thumbHeight = Img_Tools_Scrollbar->height();
+    const QRect track = lbl_Tools_Sliderbar_Back_->geometry();
+    const int thumbHeight = Img_Tools_Scrollbar_->height();
     const int top = toollist::ThumbTop(y, thumbHeight, track.top(), track.height());
-    Img_Tools_Scrollbar->move(Img_Tools_Scrollbar->x(), top);
+    Img_Tools_Scrollbar_->move(Img_Tools_Scrollbar_->x(), top);
     firstShown_ =
         toollist::FirstRow(top, thumbHeight, track.top(), track.height(), ListToolCount, ListVisibleRows);
     for (int row = 0; row < toollist::VisibleRows; ++row) {
         const int tool = firstShown_ + row + 1;
-        lbl_Tool_No_Row[size_t(row)]->setText(QString::number(tool));
-        lbl_Tool_Name_Row[size_t(row)]->setText(QString::fromUtf8(link_.ToolName(tool)));
+        lbl_Tool_No_Row_[size_t(row)]->setText(QString::number(tool));
+        lbl_Tool_Name_Row_[size_t(row)]->setText(QString::fromUtf8(link_.ToolName(tool)));
     }
 }
 
@@ -162,8 +242,8 @@ bool ToolsPanel::FormMouseWheel(QPoint clientPos, int verticalDelta) {
     if (verticalDelta == 0)
         return false;
     // The thumb's middle, moved by one step: its top moves by exactly the step before the clamps.
-    const int trackTop = lbl_Tools_Sliderbar_Back->y();
-    const int middle = (Img_Tools_Scrollbar->y() - trackTop) + Img_Tools_Scrollbar->height() / 2;
+    const int trackTop = lbl_Tools_Sliderbar_Back_->y();
+    const int middle = (Img_Tools_Scrollbar_->y() - trackTop) + Img_Tools_Scrollbar_->height() / 2;
     PositionToolList(verticalDelta < 0 ? middle + WheelStep : middle - WheelStep);
     return true;
 }
@@ -178,8 +258,8 @@ void ToolsPanel::Img_Generate_Text_FileClick() {
 }
 
 bool ToolsPanel::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != lbl_Tools_Sliderbar_Back)
-        return QObject::eventFilter(watched, event);
+    if (watched != lbl_Tools_Sliderbar_Back_)
+        return FeaturePanel::eventFilter(watched, event);
     // A press on the track makes it the mouse grabber until the release, so the moves and the
     // release reach it wherever the pointer is meanwhile. A quick second press arrives as a double
     // click and places the thumb like any press.
@@ -201,7 +281,7 @@ bool ToolsPanel::eventFilter(QObject* watched, QEvent* event) {
         lbl_Tools_Sliderbar_BackMouseUp();
         return true;
     default:
-        return false;
+        return FeaturePanel::eventFilter(watched, event);
     }
 }
 

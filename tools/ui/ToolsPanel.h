@@ -1,34 +1,39 @@
 #pragma once
 
+#include "app/ui/FeaturePanel.h"
 #include "tools/ToolListArithmetic.h"
 
-#include <QObject>
 #include <QPoint>
 #include <array>
 
 class QLabel;
-class QWidget;
 
 namespace korva {
 
+class ConnectionController;
 class ImageButton;
 class ImageView;
 class LinkShared;
 class ProgressRing;
 class SettingsStore;
+struct NC_File_To_Send_Structure;
 
-// The tools panel on the right of the main window (shown when the window is wide): ten rows of tool
+// The tools panel of the main window. It creates and owns the panel's toggle `Img_Button_Tools` (in
+// the window's narrow part), the list on the right (shown when the window is wide): ten rows of tool
 // number and tool name, the scroll track `lbl_Tools_Sliderbar_Back` lying over the thumb
-// `Img_Tools_Scrollbar`, the two thumb-height holders outside the visible area, and the Get Tools
-// and Generate Text File buttons. The rows show the link's tool table; the report is made from the
-// link's identity and tool table and the machine name of the settings, into the settings' folder.
-// As the tool list it draws the fetch progress on the ring, through the ring's owner.
+// `Img_Tools_Scrollbar`, the two thumb-height holders outside the visible area, the Get Tools and
+// Generate Text File buttons; and the QR icon `Img_QR_Code_ICON` with the logo the QR picture carries
+// (`Img_MAKE_WITH_KORVA_LOGO`, outside the visible area). The rows show the link's tool table; the
+// report is made from the link's identity and tool table and the machine name of the settings, into
+// the settings' folder. It follows the connection controller's tool fetch and draws the fetch's
+// progress on the ring, through the ring's owner.
 //
 // The list scrolls by dragging on the track (a press places the thumb's middle at the pointer, and
 // the thumb follows the pointer until the button is released, wherever the pointer goes meanwhile),
 // and by the mouse wheel over the list's area of the window (FormMouseWheel, which the window
-// forwards).
-class ToolsPanel : public QObject {
+// forwards). A click on the toggle saves the panel's new state; the window then lays itself out for it
+// (LayoutChanged).
+class ToolsPanel : public FeaturePanel {
     Q_OBJECT
 
 public:
@@ -49,16 +54,22 @@ public:
     // How far one wheel event moves the thumb, in window points.
     static constexpr int WheelStep = 5;
 
-    ToolsPanel(QWidget* window, ProgressRing& ring, const LinkShared& link, const SettingsStore& settings);
+    // currentFile: the chosen file, whose place the QR icon saves.
+    ToolsPanel(QWidget* window, ConnectionController& controller, ProgressRing& ring,
+               const NC_File_To_Send_Structure& currentFile, SettingsStore& settings);
 
-    std::array<QLabel*, toollist::VisibleRows> lbl_Tool_No_Row;   // rows 1 to 10 at index 0 to 9
-    std::array<QLabel*, toollist::VisibleRows> lbl_Tool_Name_Row; // rows 1 to 10 at index 0 to 9
-    QLabel* lbl_Tools_Sliderbar_Back;
-    ImageView* Img_Tools_Scrollbar;
-    ImageView* Image_Tools_Sliderbar_32_Tools;
-    ImageView* Image_Tools_Sliderbar_100_Tools;
-    ImageButton* Img_Get_Tools_Data;
-    ImageButton* Img_Generate_Text_File;
+    using Rows = std::array<QLabel*, toollist::VisibleRows>; // rows 1 to 10 at index 0 to 9
+    ImageButton* Img_Button_Tools() const { return Img_Button_Tools_; }
+    const Rows& lbl_Tool_No_Row() const { return lbl_Tool_No_Row_; }
+    const Rows& lbl_Tool_Name_Row() const { return lbl_Tool_Name_Row_; }
+    QLabel* lbl_Tools_Sliderbar_Back() const { return lbl_Tools_Sliderbar_Back_; }
+    ImageView* Img_Tools_Scrollbar() const { return Img_Tools_Scrollbar_; }
+    ImageView* Image_Tools_Sliderbar_32_Tools() const { return Image_Tools_Sliderbar_32_Tools_; }
+    ImageView* Image_Tools_Sliderbar_100_Tools() const { return Image_Tools_Sliderbar_100_Tools_; }
+    ImageButton* Img_Get_Tools_Data() const { return Img_Get_Tools_Data_; }
+    ImageButton* Img_Generate_Text_File() const { return Img_Generate_Text_File_; }
+    ImageButton* Img_QR_Code_ICON() const { return Img_QR_Code_ICON_; }
+    ImageView* Img_MAKE_WITH_KORVA_LOGO() const { return Img_MAKE_WITH_KORVA_LOGO_; }
 
     // The number of tools the list scrolls over (100 at creation; the controller's count once it
     // has identified itself) and the number of rows shown (10).
@@ -89,6 +100,9 @@ public:
     // The tool number shown in the first row.
     int FirstShownTool() const { return firstShown_ + 1; }
 
+    // The toggle's picture of the open panel (the window's wide layout draws it).
+    void ShowOpenPanelPicture();
+
     // Handlers. y is the pointer's position relative to the track's top; the track gets the moves
     // and the release of a press on it also when the pointer is outside it.
     void lbl_Tools_Sliderbar_BackMouseDown(int y);
@@ -102,17 +116,49 @@ public:
     // trackpad gesture), which move nothing.
     bool FormMouseWheel(QPoint clientPos, int verticalDelta);
 
+    // Toggles ToolsPanelOpen and saves it (a failed save keeps the panel as it was and is shown
+    // through the general error handler); then the toggle shows picture 1 (closed) or 3 (open) and
+    // the window lays itself out.
+    void Img_Button_ToolsClick();
+
+    // Starts a tool fetch.
+    void Img_Get_Tools_DataClick();
+
     // Writes the tools report and asks the desktop to open it; a report that cannot be written is
     // shown through the general error handler and is not opened.
     void Img_Generate_Text_FileClick();
+
+    // Saves the QR picture of the chosen file's place beside the file.
+    void Img_QR_Code_ICONClick();
+
+Q_SIGNALS:
+    // ToolsPanelOpen has changed: the window lays itself out for it.
+    void LayoutChanged();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The toggle's picture table for ToolsPanelOpen.
+    void ShowToolsButtonPictures();
+    QList<QWidget*> ConnectedControls() const;
+
+    ConnectionController& controller_;
     ProgressRing& ring_;
     const LinkShared& link_;
-    const SettingsStore& settings_;
+    const NC_File_To_Send_Structure& currentFile_;
+    SettingsStore& settings_;
+    ImageButton* Img_Button_Tools_;
+    Rows lbl_Tool_No_Row_;
+    Rows lbl_Tool_Name_Row_;
+    QLabel* lbl_Tools_Sliderbar_Back_;
+    ImageView* Img_Tools_Scrollbar_;
+    ImageView* Image_Tools_Sliderbar_32_Tools_;
+    ImageView* Image_Tools_Sliderbar_100_Tools_;
+    ImageButton* Img_Get_Tools_Data_;
+    ImageButton* Img_Generate_Text_File_;
+    ImageButton* Img_QR_Code_ICON_;
+    ImageView* Img_MAKE_WITH_KORVA_LOGO_;
     int firstShown_ = 0;
 };
 

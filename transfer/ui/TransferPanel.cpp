@@ -2,91 +2,166 @@
 
 #include "app/ui/ErrorHandler.h"
 #include "app/ui/FileLine.h"
+#include "app/ui/ImageButton.h"
+#include "app/ui/ImageView.h"
 #include "app/ui/MessageWindow.h"
+#include "app/ui/OptimalFillLabel.h"
 #include "app/ui/ProgressRing.h"
 #include "app/ui/SentTimeLine.h"
-#include "app/ui/StatusLineLabel.h"
 #include "app/ui/WindowLook.h"
+#include "link/ConnectionController.h"
+#include "look/Colours.h"
+#include "look/TextSizes.h"
+#include "look/Texts.h"
+#include "status/ui/StatusPanelView.h"
 #include "transfer/FileIntakeControl.h"
 #include "transfer/TransferDisplay.h"
 #include "transfer/TransferRunner.h"
 
+#include <QLabel>
+#include <QLineEdit>
 #include <QTimer>
-#include <QWidget>
 
 namespace korva {
 
-namespace {
-constexpr double WindowPointsPerInch = 96.0;
-} // namespace
-
-TransferPanel::TransferPanel(const Controls& controls, LinkShared& link, NC_File_To_Send_Structure& currentFile,
-                             SettingsStore& settings)
-    : QObject(controls.window), c_(controls) {
+TransferPanel::TransferPanel(QWidget* window, ConnectionController& controller, StatusPanelView& status,
+                             NC_File_To_Send_Structure& currentFile, SettingsStore& settings, double screenDpi)
+    : FeaturePanel(window), status_(status) {
     setObjectName(QStringLiteral("TransferPanel"));
-    runner_ = std::make_unique<TransferRunner>(link, shared_);
-    display_ = std::make_unique<TransferDisplay>(link, shared_, *this);
-    intake_ = std::make_unique<FileIntakeControl>(link, currentFile, settings, *display_, *runner_, *this);
-    tmr_File_Sent_Time = &display_->tmr_File_Sent_Time;
+
+    Img_Settings_ICON_ =
+        MakeIconButton(this, "Img_Settings_ICON", QStringLiteral("Map a folder"), QRect(6, 24, 18, 24));
+    Img_Drop_NC_File_ = MakePicture(this, "Img_Drop_NC_File", QRect(115, 193, 39, 40));
+    Img_Drop_NC_File_->setAccessibleName(QStringLiteral("Drop a G-code file here"));
+    fileLine_ = new FileLine(this);
+    look::SetPixelFont(fileLine_->lbl_NC_File_Name, textsize::FileLineStart);
+    sentTime_ = new SentTimeLine(this);
+    Img_Editbox_KORVA_Folder_Name_ = MakePicture(this, "Img_Editbox_KORVA_Folder_Name", QRect(40, 283, 187, 20));
+    Edit_KORVA_Folder_ = new QLineEdit(this);
+    Edit_KORVA_Folder_->setObjectName(QStringLiteral("Edit_KORVA_Folder"));
+    Edit_KORVA_Folder_->setAccessibleName(QStringLiteral("Folder on the USB drive"));
+    look::StyleEditBox(Edit_KORVA_Folder_, textsize::Small);
+    Edit_KORVA_Folder_->setGeometry(44, 285, 155, 16);
+    // Files dropped on the box go to the window like anywhere else.
+    Edit_KORVA_Folder_->setAcceptDrops(false);
+    Img_Send_File_Connect_ =
+        MakeImageButton(this, "Img_Send_File_Connect", QStringLiteral("Send File"), "ImageList_Send_File_Button",
+                        ButtonPictures::Ordinary(), QRect(41, 309, 187, 20));
+    status_.KeepStatusLineClearOf(Img_Drop_NC_File_);
+
+    runner_ = std::make_unique<TransferRunner>(controller.Link(), shared_);
+    display_ = std::make_unique<TransferDisplay>(controller.Link(), shared_, *this);
+    intake_ = std::make_unique<FileIntakeControl>(controller.Link(), currentFile, settings, *display_, *runner_,
+                                                  *this, screenDpi);
+
+    connect(Img_Send_File_Connect_, &ImageButton::Clicked, this, &TransferPanel::Img_Send_File_ConnectClick);
+    connect(Edit_KORVA_Folder_, &QLineEdit::textEdited, this, &TransferPanel::Edit_KORVA_FolderChange);
+    connect(Img_Settings_ICON_, &ImageButton::Clicked, this, &TransferPanel::Img_Settings_ICONClick);
+
     // The engine's texts reach the sent-time line on this thread, posted, never waited for.
     connect(runner_.get(), &TransferRunner::FileLineText, display_.get(), &TransferDisplay::ShowEngineText);
+    connect(runner_.get(), &TransferRunner::StatusRedrawRequested, this, [this] { status_.RedrawStateAndRing(); });
+    connect(runner_.get(), &TransferRunner::Started, &controller, &ConnectionController::TransferStarting);
+    controller.SetTransferStopper([this] { StopAndWait(); });
+
+    using C = ConnectionController;
+    TransferDisplay* display = display_.get();
+    connect(&controller, &C::Connecting, this, [this](const QString& address) { ShowConnecting(address); });
+    connect(&controller, &C::Identified, this, &TransferPanel::ShowConnected);
+    connect(&controller, &C::TransferRunning, display, &TransferDisplay::ShowProgress);
+    connect(&controller, &C::TransferSent, display, [display] { display->ShowSuccess(); });
+    connect(&controller, &C::TransferFailed, display, [display](int code) { display->ShowFailure(code); });
+
+    connect(&status_, &StatusPanelView::FileLineShown, this, &TransferPanel::ShowFileLine);
+    connect(&status_, &StatusPanelView::JobTimeShown, this, &TransferPanel::ShowJobTime);
+    connect(&status_, &StatusPanelView::SendAndDropShown, this, &TransferPanel::SetSendAndDropVisible);
 }
 
 // The runner, released last, joins a running engine without delivering anything more: the window
 // around this panel is going away. (The window's destruction step has stopped it already.)
 TransferPanel::~TransferPanel() = default;
 
-void TransferPanel::FormDropFiles(const QList<QUrl>& urls) {
-    intake_->FormDropFiles(urls);
+OptimalFillLabel* TransferPanel::lbl_NC_File_Name() const {
+    return fileLine_->lbl_NC_File_Name;
+}
+
+QLabel* TransferPanel::lbl_NC_File_Sent_Time() const {
+    return sentTime_->lbl_NC_File_Sent_Time;
+}
+
+QTimer* TransferPanel::tmr_File_Sent_Time() const {
+    return &display_->tmr_File_Sent_Time;
+}
+
+QList<QWidget*> TransferPanel::ConnectedControls() const {
+    return {Img_Drop_NC_File_, sentTime_->lbl_NC_File_Sent_Time, Img_Send_File_Connect_, Edit_KORVA_Folder_,
+            Img_Editbox_KORVA_Folder_Name_};
+}
+
+void TransferPanel::ShowConnecting(const QString& controllerAddress) {
+    for (QWidget* control : ConnectedControls())
+        control->hide();
+    fileLine_->ShowTwoLines(QString::fromLatin1(look::TryingToConnectPrefix) + controllerAddress, colour::Accent);
+}
+
+void TransferPanel::ShowConnected() {
+    for (QWidget* control : ConnectedControls())
+        control->show();
+    fileLine_->Show();
+    fileLine_->SetText(QString());
+}
+
+void TransferPanel::ShowMappedFolder(const QString& folder) {
+    Edit_KORVA_Folder_->setText(folder);
+}
+
+void TransferPanel::TakeDroppedFiles(const QList<QUrl>& urls) {
+    intake_->TakeDroppedFiles(urls);
 }
 
 void TransferPanel::Img_Send_File_ConnectClick() {
-    intake_->Img_Send_File_ConnectClick();
+    intake_->SendChosenFile();
 }
 
 void TransferPanel::Edit_KORVA_FolderChange(const QString& text) {
-    GuardedKeystroke([this, &text] { intake_->Edit_KORVA_FolderChange(text); });
+    GuardedKeystroke([this, &text] { intake_->SetMappedFolder(text); });
 }
 
 void TransferPanel::Img_Settings_ICONClick() {
-    intake_->Img_Settings_ICONClick();
+    intake_->AskForFolderToMap();
 }
 
 void TransferPanel::frmMessageFormDropFiles(const QList<QUrl>& urls) {
-    Guarded([this, &urls] { intake_->MessageFormDropFiles(urls); });
+    Guarded([this, &urls] { intake_->MapDroppedFolder(urls); });
 }
 
 void TransferPanel::StopAndWait() {
     runner_->StopAndWait();
 }
 
+void TransferPanel::SetSendAndDropVisible(bool visible) {
+    Img_Send_File_Connect_->setVisible(visible);
+    Img_Drop_NC_File_->setVisible(visible);
+}
+
+void TransferPanel::ShowJobTime(const QString& text) {
+    sentTime_->SetText(text);
+}
+
 // ---- IntakeView
 
-void TransferPanel::SetFileLineColour(std::uint32_t rgb) {
-    c_.fileLine->SetColour(rgb);
-}
-
-void TransferPanel::SetFileLineHeight(int pixels) {
-    c_.fileLine->SetHeight(pixels);
-}
-
-void TransferPanel::SetFileLineText(const QString& text) {
-    c_.fileLine->SetText(text);
-}
-
-double TransferPanel::ScreenDpi() const {
-    return WindowPointsPerInch;
+void TransferPanel::ShowFileLine(const QString& text, std::uint32_t rgb, int heightPixels) {
+    fileLine_->SetColour(rgb);
+    fileLine_->SetHeight(heightPixels);
+    fileLine_->SetText(text);
 }
 
 void TransferPanel::SetStatusLook(const QString& text, int pixels, std::uint32_t rgb) {
-    c_.lbl_Machine_Status->setText(text);
-    look::SetTextColour(c_.lbl_Machine_Status, rgb);
-    look::SetPixelFont(c_.lbl_Machine_Status, pixels);
+    status_.ShowStatusLook(text, pixels, rgb);
 }
 
 void TransferPanel::StopBlinkAndShowStatus() {
-    c_.tmr_Messgae_Blink->stop();
-    c_.lbl_Machine_Status->show();
+    status_.StopBlinkAndShowStatus();
 }
 
 void TransferPanel::ShowMessage(const QString& text) {
@@ -96,15 +171,15 @@ void TransferPanel::ShowMessage(const QString& text) {
 // ---- TransferView
 
 void TransferPanel::ShowProgressRing(int percent) {
-    c_.ring->ShowProgressRing(percent);
+    status_.Ring().ShowProgressRing(percent);
 }
 
 void TransferPanel::SetSentTimeText(const QString& text) {
-    c_.sentTimeLine->SetText(text);
+    sentTime_->SetText(text);
 }
 
 void TransferPanel::SetSentTimeVisible(bool visible) {
-    c_.sentTimeLine->SetVisible(visible);
+    sentTime_->SetVisible(visible);
 }
 
 } // namespace korva

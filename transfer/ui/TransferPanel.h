@@ -1,61 +1,75 @@
 #pragma once
 
+#include "app/ui/FeaturePanel.h"
 #include "transfer/IntakeView.h"
 #include "transfer/TransferProgress.h"
 #include "transfer/TransferView.h"
 
 #include <QList>
-#include <QObject>
 #include <QUrl>
 #include <memory>
 
+class QLabel;
+class QLineEdit;
 class QTimer;
-class QWidget;
 
 namespace korva {
 
+class ConnectionController;
 class FileIntakeControl;
 class FileLine;
+class ImageButton;
+class ImageView;
 class LinkShared;
-class ProgressRing;
+class OptimalFillLabel;
 class SentTimeLine;
 class SettingsStore;
-class StatusLineLabel;
+class StatusPanelView;
 class TransferDisplay;
 class TransferRunner;
 struct NC_File_To_Send_Structure;
 
-// The file transfer's window side on the main window: sending a file from the drop to the outcome.
-// It makes the widget-free parts (the file intake's handlers, the engine's owner, the transfer
-// display with tmr_File_Sent_Time) and draws what they decide into the window's controls (IntakeView,
-// TransferView). The window forwards its events to the handlers here and connects the connection
-// controller's transfer events to the display. The controls are the window's; every call comes on
-// the UI thread.
-class TransferPanel : public QObject, public IntakeView, public TransferView {
+// The file transfer's panel of the main window: sending a file from the drop to the outcome. It
+// creates and owns the drop picture `Img_Drop_NC_File`, the file line `lbl_NC_File_Name`, the line
+// under it `lbl_NC_File_Sent_Time` with `tmr_File_Sent_Time`, the folder box `Edit_KORVA_Folder` on
+// its picture `Img_Editbox_KORVA_Folder_Name`, the send button `Img_Send_File_Connect` and the settings
+// icon `Img_Settings_ICON`, and the widget-free parts behind them: the file intake, the engine's owner
+// and the transfer display. It follows the connection controller's events (the views, a transfer's
+// progress and outcome) and tells the controller the name of each file it starts to send.
+//
+// The ring and the status line are the status panel's, which this panel asks. The status panel's
+// refresh writes the file line, the line under it and the send and drop pictures through the slots
+// below. Every call comes on the UI thread.
+class TransferPanel : public FeaturePanel, public IntakeView, public TransferView {
     Q_OBJECT
 
 public:
-    struct Controls {
-        QWidget* window;
-        StatusLineLabel* lbl_Machine_Status;
-        QTimer* tmr_Messgae_Blink;
-        ProgressRing* ring;
-        FileLine* fileLine;
-        SentTimeLine* sentTimeLine;
-    };
-
-    TransferPanel(const Controls& controls, LinkShared& link, NC_File_To_Send_Structure& currentFile,
-                  SettingsStore& settings);
+    // screenDpi: the density the file line's height is scaled to (window points are already
+    // independent of the display's density, so 96).
+    TransferPanel(QWidget* window, ConnectionController& controller, StatusPanelView& status,
+                  NC_File_To_Send_Structure& currentFile, SettingsStore& settings, double screenDpi = 96.0);
     ~TransferPanel() override; // stops and joins a running engine
 
+    ImageButton* Img_Settings_ICON() const { return Img_Settings_ICON_; }
+    ImageView* Img_Drop_NC_File() const { return Img_Drop_NC_File_; }
+    OptimalFillLabel* lbl_NC_File_Name() const;
+    QLabel* lbl_NC_File_Sent_Time() const;
+    ImageView* Img_Editbox_KORVA_Folder_Name() const { return Img_Editbox_KORVA_Folder_Name_; }
+    QLineEdit* Edit_KORVA_Folder() const { return Edit_KORVA_Folder_; }
+    ImageButton* Img_Send_File_Connect() const { return Img_Send_File_Connect_; }
+    QTimer* tmr_File_Sent_Time() const;
     TransferDisplay& Display() { return *display_; }
     TransferRunner& Runner() { return *runner_; }
     TransferShared& Shared() { return shared_; }
-    QTimer* tmr_File_Sent_Time;
 
-    // Handlers the windows forward. The two that save run under the general error handler (the
-    // folder box's under its keystroke form, which reports a save that keeps failing once).
-    void FormDropFiles(const QList<QUrl>& urls);
+    // The folder box shows this text (MappedFolder at the window's creation).
+    void ShowMappedFolder(const QString& folder);
+
+    // Files dropped on the main window: the intake takes the first (ignored while a file is sent).
+    void TakeDroppedFiles(const QList<QUrl>& urls);
+
+    // Handlers. The two that save run under the general error handler (the folder box's under its
+    // keystroke form, which reports a save that keeps failing once).
     void Img_Send_File_ConnectClick();
     void Edit_KORVA_FolderChange(const QString& text);
     void Img_Settings_ICONClick();
@@ -64,13 +78,12 @@ public:
     // Disconnect and the window's destruction: stops a running engine and waits for its end.
     void StopAndWait();
 
+    // What the status panel's refresh writes here.
+    void SetSendAndDropVisible(bool visible);
+    void ShowJobTime(const QString& text);
+
     // ---- IntakeView
-    void SetFileLineColour(std::uint32_t rgb) override;
-    void SetFileLineHeight(int pixels) override;
-    void SetFileLineText(const QString& text) override;
-    // Window points are independent of the display's density: the toolkit scales them to the
-    // screen, so a point counts as a pixel at 96 per inch.
-    double ScreenDpi() const override;
+    void ShowFileLine(const QString& text, std::uint32_t rgb, int heightPixels) override;
     void SetStatusLook(const QString& text, int pixels, std::uint32_t rgb) override;
     void StopBlinkAndShowStatus() override;
     void ShowMessage(const QString& text) override;
@@ -81,7 +94,19 @@ public:
     void SetSentTimeVisible(bool visible) override;
 
 private:
-    Controls c_;
+    void ShowConnecting(const QString& controllerAddress);
+    void ShowConnected();
+    // The controls the connecting view hides and the connected view shows again.
+    QList<QWidget*> ConnectedControls() const;
+
+    StatusPanelView& status_;
+    ImageButton* Img_Settings_ICON_;
+    ImageView* Img_Drop_NC_File_;
+    FileLine* fileLine_;
+    SentTimeLine* sentTime_;
+    ImageView* Img_Editbox_KORVA_Folder_Name_;
+    QLineEdit* Edit_KORVA_Folder_;
+    ImageButton* Img_Send_File_Connect_;
     TransferShared shared_;
     std::unique_ptr<TransferRunner> runner_;
     std::unique_ptr<TransferDisplay> display_;
