@@ -19,8 +19,8 @@
 // monitor it is centred on whenever it fits on that monitor. The sanitizers stop any overflow on
 // the way.
 #include "FuzzInput.h"
-#include "app/Placement.h"
-#include "app/SettingsRecord.h"
+#include "app/core/Placement.h"
+#include "app/core/SettingsRecord.h"
 
 #include <QByteArray>
 #include <QDir>

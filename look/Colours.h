@@ -3,7 +3,7 @@
 #include <cstdint>
 
 // The program's colours as 0xRRGGBB, without alpha. Windows turn them into a colour through
-// look::Colour (app/ui/WindowLook.h), the artwork through assets/Palette.h.
+// look::Colour (app/controls/WindowLook.h), the artwork through assets/Palette.h.
 namespace korva::colour {
 
 inline constexpr std::uint32_t WindowBackground = 0x1B2A32; // under every background picture

@@ -43,7 +43,7 @@ bundle="$work/KORVA Rivo.app/Contents/MacOS"
 mkdir -p "$bundle"
 cp "$dir/KORVA Rivo.app/Contents/MacOS/KORVA Rivo" "$bundle/"
 
-# Its settings file KORVA_Link.dat: 4180 bytes, CRC-32 first (see app/SettingsRecord.h). Window at
+# Its settings file KORVA_Link.dat: 4180 bytes, CRC-32 first (see app/core/SettingsRecord.h). Window at
 # 40, 40; machine name "Mill 3"; AutoConnect set; controller 127.0.0.99; no mapped folder; tools panel
 # closed. gzip's trailer carries the CRC-32 of its input, the same as zlib's crc32.
 settings="$work/KORVA_Link.dat"

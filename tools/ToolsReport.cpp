@@ -1,6 +1,6 @@
 #include "tools/ToolsReport.h"
 
-#include "app/AppDataFolder.h"
+#include "app/core/AppDataFolder.h"
 #include "link/LinkStatus.h"
 #include "tools/ReportDate.h"
 

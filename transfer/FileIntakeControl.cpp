@@ -1,6 +1,6 @@
 #include "transfer/FileIntakeControl.h"
 
-#include "app/SettingsRecord.h"
+#include "app/core/SettingsRecord.h"
 #include "look/Texts.h"
 #include "transfer/FileIntake.h"
 #include "transfer/FileLineHeight.h"

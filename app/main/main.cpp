@@ -1,7 +1,7 @@
 // KORVA Rivo: desktop companion for the KORVA CNC motion controller.
 
-#include "app/ui/AppShell.h"
-#include "app/ui/ErrorHandler.h"
+#include "app/controls/ErrorHandler.h"
+#include "app/windows/AppShell.h"
 #include "notify/DesktopNotifier.h"
 
 int main(int argc, char** argv) {

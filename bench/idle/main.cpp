@@ -8,8 +8,8 @@
 // Without --job the simulated machine stands still (the idle case); with --job it runs jobs, so the
 // status panel redraws its progress and job time every second.
 
-#include "app/SettingsError.h"
-#include "app/SettingsRecord.h"
+#include "app/core/SettingsError.h"
+#include "app/core/SettingsRecord.h"
 #include "bench/common/BenchSupport.h"
 #include "link/LinkPacket.h"
 #include "sim/ControllerSimulator.h"

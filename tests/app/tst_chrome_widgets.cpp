@@ -1,11 +1,11 @@
 // The shared window chrome: image buttons, optimal-fill labels, the title strip and the close and
 // minimise pair.
 
-#include "app/ui/ClickableLabel.h"
-#include "app/ui/ImageButton.h"
-#include "app/ui/OptimalFillLabel.h"
-#include "app/ui/TitleStrip.h"
-#include "app/ui/WindowChrome.h"
+#include "app/controls/ClickableLabel.h"
+#include "app/controls/ImageButton.h"
+#include "app/controls/OptimalFillLabel.h"
+#include "app/controls/TitleStrip.h"
+#include "app/controls/WindowChrome.h"
 #include "support/WidgetEvents.h"
 
 #include <QAccessible>

@@ -1,14 +1,14 @@
 // The connect window: its controls, the address and name it stores, the own-network tick, its
 // placement, the documentation link and the chrome it carries.
 
-#include "app/ui/ClickableLabel.h"
-#include "app/ui/ConnectWindow.h"
-#include "app/ui/ImageButton.h"
-#include "app/ui/ImageView.h"
-#include "app/ui/OptimalFillLabel.h"
-#include "app/ui/SplashWindow.h"
-#include "app/ui/TitleStrip.h"
-#include "app/ui/WindowChrome.h"
+#include "app/controls/ClickableLabel.h"
+#include "app/controls/ImageButton.h"
+#include "app/controls/ImageView.h"
+#include "app/controls/OptimalFillLabel.h"
+#include "app/controls/TitleStrip.h"
+#include "app/controls/WindowChrome.h"
+#include "app/windows/ConnectWindow.h"
+#include "app/windows/SplashWindow.h"
 #include "support/AppTestSupport.h"
 #include "support/WidgetEvents.h"
 

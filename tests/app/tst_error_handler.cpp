@@ -1,8 +1,8 @@
 // The general error handler: an error in an event handler stops that action, its text is shown,
 // and the program carries on.
 
-#include "app/SettingsError.h"
-#include "app/ui/ErrorHandler.h"
+#include "app/controls/ErrorHandler.h"
+#include "app/core/SettingsError.h"
 #include "support/AppTestSupport.h"
 
 #include <QTest>

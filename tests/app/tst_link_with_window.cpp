@@ -2,11 +2,11 @@
 // identity of both generations, the status line's looks, the job counter reset, a silent
 // controller, a tool fetch, Disconnect, and the texts under a German locale.
 
-#include "app/ui/ImageButton.h"
-#include "app/ui/ImageView.h"
-#include "app/ui/OptimalFillLabel.h"
-#include "app/ui/ProgressRing.h"
-#include "app/ui/StatusLineLabel.h"
+#include "app/controls/ImageButton.h"
+#include "app/controls/ImageView.h"
+#include "app/controls/OptimalFillLabel.h"
+#include "app/controls/ProgressRing.h"
+#include "app/controls/StatusLineLabel.h"
 #include "link/ConnectionController.h"
 #include "link/LinkStatus.h"
 #include "sim/ControllerSimulator.h"

@@ -1,14 +1,14 @@
 // The main window without a controller: its controls, the creation step, the connecting view, the
 // progress ring, the tools panel layout and list, window states, Disconnect and the destruction step.
 
-#include "app/ui/ClickableLabel.h"
-#include "app/ui/ImageButton.h"
-#include "app/ui/ImageView.h"
-#include "app/ui/OptimalFillLabel.h"
-#include "app/ui/ProgressRing.h"
-#include "app/ui/StatusLineLabel.h"
-#include "app/ui/TitleStrip.h"
-#include "app/ui/WindowChrome.h"
+#include "app/controls/ClickableLabel.h"
+#include "app/controls/ImageButton.h"
+#include "app/controls/ImageView.h"
+#include "app/controls/OptimalFillLabel.h"
+#include "app/controls/ProgressRing.h"
+#include "app/controls/StatusLineLabel.h"
+#include "app/controls/TitleStrip.h"
+#include "app/controls/WindowChrome.h"
 #include "link/ConnectionController.h"
 #include "link/LinkStatus.h"
 #include "status/StatusTexts.h"
@@ -639,7 +639,7 @@ void MainWindowTest::thumbFollowsTheToolCount() {
     QFETCH(int, listCount);
     QFETCH(int, thumbHeight);
     MainWindowFixture f;
-    ToolsPanel& tools = *f.main->Tools();
+    ToolsPanel& tools = f.main->Tools();
     tools.PositionToolList(60);
     const int top = tools.Img_Tools_Scrollbar()->y();
     const QString firstName = tools.lbl_Tool_No_Row()[0]->text();
@@ -664,7 +664,7 @@ void MainWindowTest::toolListRowsFollowTheThumb() {
     MainWindowFixture f;
     for (int n = 1; n <= MaxToolNumber; ++n)
         f.main->Link().Tools()[size_t(n)] = "T" + QByteArray::number(n);
-    ToolsPanel& tools = *f.main->Tools();
+    ToolsPanel& tools = f.main->Tools();
     for (const Case& c : cases) {
         tools.SetToolCount(c.toolCount);
         tools.PositionToolList(c.y);

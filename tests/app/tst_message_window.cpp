@@ -1,10 +1,10 @@
 // The message window: the start-up notices, placement over the main window, replacing texts and OK.
 
+#include "app/controls/ImageButton.h"
+#include "app/controls/ImageView.h"
+#include "app/controls/MessageWindow.h"
 #include "support/AppTestSupport.h"
 #include "support/WidgetEvents.h"
-#include "app/ui/ImageButton.h"
-#include "app/ui/ImageView.h"
-#include "app/ui/MessageWindow.h"
 
 #include <QAccessible>
 #include <QLabel>

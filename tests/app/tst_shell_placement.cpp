@@ -1,7 +1,7 @@
 // Window placement arithmetic and the address-octet conversion: no window needed.
 
-#include "app/OctetInput.h"
-#include "app/Placement.h"
+#include "app/core/OctetInput.h"
+#include "app/core/Placement.h"
 
 #include <QTest>
 #include <limits>

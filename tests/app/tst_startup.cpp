@@ -1,13 +1,14 @@
 // Start-up: the four windows in their order, the splash and its hand-over after three seconds.
 
-#include "app/ui/AppShell.h"
-#include "app/ui/ConnectWindow.h"
-#include "app/ui/ImageView.h"
-#include "app/ui/MainWindow.h"
-#include "app/ui/MessageWindow.h"
-#include "app/ui/OptimalFillLabel.h"
-#include "app/ui/SplashWindow.h"
-#include "app/ui/TitleStrip.h"
+#include "app/controls/ImageView.h"
+#include "app/controls/MessageWindow.h"
+#include "app/controls/OptimalFillLabel.h"
+#include "app/controls/TitleStrip.h"
+#include "app/controls/WindowChrome.h"
+#include "app/windows/AppShell.h"
+#include "app/windows/ConnectWindow.h"
+#include "app/windows/MainWindow.h"
+#include "app/windows/SplashWindow.h"
 #include "support/AppTestSupport.h"
 #include "support/LoopbackAddresses.h"
 

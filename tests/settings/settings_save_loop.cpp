@@ -2,7 +2,7 @@
 // in name, path and position, until the process is killed. Prints "ready" after the first save.
 // Used by tst_settings_store to kill a save at random moments.
 
-#include "app/SettingsRecord.h"
+#include "app/core/SettingsRecord.h"
 
 #include <cstdio>
 

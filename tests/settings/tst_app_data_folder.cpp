@@ -1,6 +1,6 @@
 // The folder beside the application bundle that holds the settings file.
 
-#include "app/AppDataFolder.h"
+#include "app/core/AppDataFolder.h"
 
 #include <QCoreApplication>
 #include <QDir>

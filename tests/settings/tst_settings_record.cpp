@@ -1,6 +1,6 @@
 // The settings record in memory: the text, path and flag fields and the default record.
 
-#include "app/SettingsRecord.h"
+#include "app/core/SettingsRecord.h"
 
 #include <QTest>
 #include <cstring>

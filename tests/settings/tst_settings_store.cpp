@@ -1,7 +1,7 @@
 // The settings file: loading, saving, replacing a missing or damaged file, and failures.
 
-#include "app/SettingsError.h"
-#include "app/SettingsRecord.h"
+#include "app/core/SettingsError.h"
+#include "app/core/SettingsRecord.h"
 #include "support/FullDisk.h"
 
 #include <QDir>

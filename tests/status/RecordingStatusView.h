@@ -61,19 +61,15 @@ public:
         sendAndDropVisible = visible;
         log << QStringLiteral("sendAndDrop.visible %1").arg(visible);
     }
-    void SetFileLineColour(std::uint32_t rgb) override {
+    // One call sets all three; logged as three lines, in the order the label takes them.
+    void ShowFileLine(const QString& text, std::uint32_t rgb, int heightPixels) override {
         fileLineColour = rgb;
         log << QStringLiteral("file.colour ") + hex(rgb);
-    }
-    void SetFileLineHeight(int pixels) override {
-        fileLineHeight = pixels;
-        log << QStringLiteral("file.height %1").arg(pixels);
-    }
-    void SetFileLineText(const QString& text) override {
+        fileLineHeight = heightPixels;
+        log << QStringLiteral("file.height %1").arg(heightPixels);
         fileLine = text;
         log << QStringLiteral("file.text ") + text;
     }
-    double ScreenDpi() const override { return dpi; }
 
     // One tick of tmr_Messgae_Blink while it is enabled.
     void blinkTick() {
@@ -81,7 +77,6 @@ public:
             statusVisible = !statusVisible;
     }
 
-    double dpi = 96.0;
     QStringList log;
 
     std::int32_t ring = -1;

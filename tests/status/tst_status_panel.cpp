@@ -1,7 +1,7 @@
 #include "RecordingStatusView.h"
-#include "look/Colours.h"
 #include "link/AlarmRule.h"
 #include "link/LinkPacket.h"
+#include "look/Colours.h"
 #include "status/StatusPanel.h"
 
 #include <QtTest>
@@ -367,10 +367,12 @@ void TestStatusPanel::stoppedWithoutValidFileEmptiesTheFileLine() {
 }
 
 void TestStatusPanel::fileLineHeightFollowsScreenDensity() {
-    PanelFixture f;
-    f.view.dpi = 144.0;
-    f.refresh();
-    QCOMPARE(f.view.fileLineHeight, 30);
+    RecordingStatusView view;
+    NC_File_To_Send_Structure currentFile;
+    StatusPanel panel(view, currentFile, 144.0);
+    panel.RedrawAfterConnecting();
+    panel.RefreshStatus(DecodedStatus{});
+    QCOMPARE(view.fileLineHeight, 30);
 }
 
 void TestStatusPanel::beforeAnyStatusReplyNoAlarmIsShown() {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/SettingsRecord.h"
-#include "app/ui/DesktopOpener.h"
-#include "app/ui/ErrorHandler.h"
+#include "app/controls/DesktopOpener.h"
+#include "app/controls/ErrorHandler.h"
+#include "app/core/SettingsRecord.h"
 
 #include <QFile>
 #include <QStringList>

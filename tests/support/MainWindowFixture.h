@@ -1,12 +1,12 @@
 #pragma once
 
-#include "app/ui/ConnectWindow.h"
-#include "app/ui/ImageButton.h"
-#include "app/ui/ImageView.h"
-#include "app/ui/MainWindow.h"
-#include "app/ui/OptimalFillLabel.h"
-#include "support/AppTestSupport.h"
+#include "app/controls/ImageButton.h"
+#include "app/controls/ImageView.h"
+#include "app/controls/OptimalFillLabel.h"
+#include "app/windows/ConnectWindow.h"
+#include "app/windows/MainWindow.h"
 #include "status/ui/StatusPanelView.h"
+#include "support/AppTestSupport.h"
 #include "tools/ui/ToolsPanel.h"
 #include "transfer/ui/TransferPanel.h"
 

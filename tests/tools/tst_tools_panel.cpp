@@ -3,9 +3,9 @@
 // button and the QR icon.
 
 #include "GoldenReport.h"
-#include "app/ui/ImageButton.h"
-#include "app/ui/ImageView.h"
-#include "app/ui/MessageWindow.h"
+#include "app/controls/ImageButton.h"
+#include "app/controls/ImageView.h"
+#include "app/controls/MessageWindow.h"
 #include "link/LinkStatus.h"
 #include "support/MainWindowFixture.h"
 #include "support/WidgetEvents.h"
@@ -39,7 +39,7 @@ struct PanelRig {
               r.ToolsPanelOpen.Set(true);
               r.MachineName.Assign(QStringLiteral("Router"));
           }),
-          w(*f.main), tools(*w.Tools()) {
+          w(*f.main), tools(w.Tools()) {
         for (int n = 1; n <= MaxToolNumber; ++n)
             w.Link().Tools()[size_t(n)] = "T" + QByteArray::number(n);
         w.Link().LinkStatus.ToolCount.store(toolCount);
@@ -129,12 +129,12 @@ void ToolsPanelTest::dragToTheBottomShowsTheLastPage() {
     QFETCH(int, firstTool);
     PanelRig rig(toolCount);
     QVERIFY(rig.exposed);
-    QCOMPARE(rig.w.childAt(TrackX, 100), rig.tools.lbl_Tools_Sliderbar_Back); // the track lies on top
+    QCOMPARE(rig.w.childAt(TrackX, 100), rig.tools.lbl_Tools_Sliderbar_Back()); // the track lies on top
 
     QTest::mousePress(rig.Window(), Qt::LeftButton, {}, QPoint(TrackX, TrackTop + 60));
     QVERIFY(rig.tools.ThumbDragging);
     const int pressedTop = rig.ThumbTop();
-    QCOMPARE(pressedTop, TrackTop + 60 - rig.tools.Img_Tools_Scrollbar->height() / 2);
+    QCOMPARE(pressedTop, TrackTop + 60 - rig.tools.Img_Tools_Scrollbar()->height() / 2);
     QTest::mouseMove(rig.Window(), QPoint(TrackX, TrackTop + 200));
     QVERIFY(rig.ThumbTop() > pressedTop);
     QTest::mouseMove(rig.Window(), QPoint(TrackX, TrackTop + 313));
@@ -169,7 +169,7 @@ void ToolsPanelTest::trackKeepsThePointerWhileTheButtonIsHeld() {
     QTest::mouseRelease(rig.Window(), Qt::LeftButton, {}, QPoint(600, -80));
     QVERIFY(!rig.tools.ThumbDragging);
     QTest::mouseMove(rig.Window(), QPoint(TrackX, TrackTop + 200));
-    SendMouse(rig.tools.lbl_Tools_Sliderbar_Back, QEvent::MouseMove, QPointF(4, 200), Qt::NoButton);
+    SendMouse(rig.tools.lbl_Tools_Sliderbar_Back(), QEvent::MouseMove, QPointF(4, 200), Qt::NoButton);
     QCOMPARE(rig.ThumbTop(), 34);
     QVERIFY(rig.RowsFrom(1));
 }
@@ -196,8 +196,8 @@ void ToolsPanelTest::trackClickAtEitherEndClamps() {
     rig.tools.PositionToolList(150); // start in the middle
     QTest::mouseClick(rig.Window(), Qt::LeftButton, {}, QPoint(TrackX, TrackTop + y));
     QCOMPARE(rig.ThumbTop(), thumbTop);
-    const QRect track = rig.tools.lbl_Tools_Sliderbar_Back->geometry();
-    QVERIFY(track.contains(rig.tools.Img_Tools_Scrollbar->geometry()));
+    const QRect track = rig.tools.lbl_Tools_Sliderbar_Back()->geometry();
+    QVERIFY(track.contains(rig.tools.Img_Tools_Scrollbar()->geometry()));
     QCOMPARE(rig.tools.FirstShownTool(), firstTool);
     QVERIFY(rig.RowsFrom(firstTool));
     QVERIFY(!rig.tools.ThumbDragging);
@@ -261,7 +261,7 @@ void ToolsPanelTest::generateWritesTheReportAndAsksToOpenIt() {
             rig.w.Link().Tools()[size_t(n)] = GoldenToolName(n);
     }
     OpenerCapture opened;
-    Click(rig.tools.Img_Generate_Text_File);
+    Click(rig.tools.Img_Generate_Text_File());
 
     const QString path = rig.f.settings.Folder() + QStringLiteral("KORVA Tools - K8-7000 - Router.txt");
     QVERIFY(rig.f.errors.Texts().isEmpty());
@@ -289,7 +289,7 @@ void ToolsPanelTest::reportThatCannotBeWrittenIsReportedAndNotOpened() {
     const QString path = rig.f.settings.Folder() + QStringLiteral("KORVA Tools - K7-0 - Router.txt");
     QVERIFY(QDir().mkpath(path));
     OpenerCapture opened;
-    Click(rig.tools.Img_Generate_Text_File);
+    Click(rig.tools.Img_Generate_Text_File());
     QCOMPARE(rig.f.errors.Texts().size(), 1);
     QVERIFY2(rig.f.errors.Texts().first().contains(path), qPrintable(rig.f.errors.Texts().first()));
     QVERIFY(opened.Urls().isEmpty());

@@ -1,7 +1,7 @@
 // The tools report: its bytes, its date text, its file name and how it is written.
 
 #include "GoldenReport.h"
-#include "app/AppDataFolder.h"
+#include "app/core/AppDataFolder.h"
 #include "link/LinkStatus.h"
 #include "support/FullDisk.h"
 #include "tools/ReportDate.h"

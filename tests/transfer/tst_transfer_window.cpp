@@ -2,11 +2,11 @@
 // the folder box, the settings icon, the outcome message, and whole transfers to the controller
 // simulator with the window's own timers ticking, including a disconnect and a close mid-transfer.
 
-#include "app/ui/ImageButton.h"
-#include "app/ui/MessageWindow.h"
-#include "app/ui/OptimalFillLabel.h"
-#include "app/ui/ProgressRing.h"
-#include "app/ui/StatusLineLabel.h"
+#include "app/controls/ImageButton.h"
+#include "app/controls/MessageWindow.h"
+#include "app/controls/OptimalFillLabel.h"
+#include "app/controls/ProgressRing.h"
+#include "app/controls/StatusLineLabel.h"
 #include "link/ConnectionController.h"
 #include "link/LinkStatus.h"
 #include "sim/ControllerSimulator.h"

@@ -1,8 +1,8 @@
 #include "tools/ui/QrCodeExport.h"
 
-#include "app/SettingsRecord.h"
-#include "app/ui/ErrorHandler.h"
-#include "app/ui/MessageWindow.h"
+#include "app/controls/ErrorHandler.h"
+#include "app/controls/MessageWindow.h"
+#include "app/core/SettingsRecord.h"
 #include "tools/picture/QrPicture.h"
 #include "transfer/CurrentFile.h"
 

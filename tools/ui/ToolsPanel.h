@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ui/FeaturePanel.h"
+#include "app/controls/FeaturePanel.h"
 #include "tools/ToolListArithmetic.h"
 
 #include <QPoint>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ui/FeaturePanel.h"
+#include "app/controls/FeaturePanel.h"
 #include "transfer/IntakeView.h"
 #include "transfer/TransferProgress.h"
 #include "transfer/TransferView.h"

@@ -1,0 +1,282 @@
+#include "app/windows/MainWindow.h"
+
+#include "app/controls/ErrorHandler.h"
+#include "app/controls/ImageButton.h"
+#include "app/controls/ImageView.h"
+#include "app/controls/Monitors.h"
+#include "app/controls/OptimalFillLabel.h"
+#include "app/controls/WindowChrome.h"
+#include "app/controls/WindowLook.h"
+#include "app/core/SettingsRecord.h"
+#include "app/windows/ConnectWindow.h"
+#include "link/ConnectionController.h"
+#include "link/LinkStatus.h"
+#include "look/Colours.h"
+#include "look/Texts.h"
+#include "notify/NotificationRules.h"
+#include "notify/Notifier.h"
+#include "status/ui/StatusPanelView.h"
+#include "tools/ui/ToolsPanel.h"
+#include "transfer/ui/TransferPanel.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QShowEvent>
+#include <QTimer>
+#include <QWheelEvent>
+#include <cmath>
+
+namespace korva {
+
+TfrmMain::TfrmMain(SettingsStore& settings, TfrmConnect& connectWindow, QWidget* parent, Notifier* notifier)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), settings_(settings),
+      connectWindow_(connectWindow), link_(std::make_unique<LinkShared>()) {
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(QString::fromLatin1(look::WindowTitle));
+    look::SetBackgroundColour(this, colour::WindowBackground);
+    setAcceptDrops(true);
+    setFixedSize(NarrowWidth, DesignHeight);
+    CreateControls();
+
+    // The panels, bottom to top; each follows the link's events by itself.
+    status_ = new StatusPanelView(this, *controller_, CurrentFile);
+    transfer_ = new TransferPanel(this, *controller_, *status_, CurrentFile, settings_);
+    tools_ = new ToolsPanel(this, *controller_, status_->Ring(), CurrentFile, settings_);
+    connect(status_, &StatusPanelView::FileDropsSwitched, this, &QWidget::setAcceptDrops);
+    connect(tools_, &ToolsPanel::LayoutChanged, this, &TfrmMain::ApplyToolsPanelLayout);
+    connect(controller_.get(), &ConnectionController::Connecting, this, &TfrmMain::ApplyNarrowLayout);
+    connect(controller_.get(), &ConnectionController::Identified, this, &TfrmMain::ApplyToolsPanelLayout);
+
+    if (!notifier) {
+        silentNotifier_ = std::make_unique<SilentNotifier>();
+        notifier = silentNotifier_.get();
+    }
+    notifications_ = std::make_unique<NotificationRules>(*notifier);
+    notifications_->Follow(*controller_);
+    CreationStep();
+}
+
+TfrmMain::~TfrmMain() {
+    FormDestroy();
+}
+
+void TfrmMain::CreateControls() {
+    ImgMain_Window_Normal_ = MakePicture(this, "ImgMain_Window_Normal", QRect(0, 0, NarrowWidth, DesignHeight));
+    ImgMain_Window_Normal_->SetStretchToFill(true);
+    ImgMain_Window_With_Tools_ = MakePicture(this, "ImgMain_Window_With_Tools", QRect(0, 0, WideWidth, DesignHeight));
+    ImgMain_Window_With_Tools_->SetStretchToFill(true);
+    ImgMain_Window_With_Tools_->hide();
+    chrome_ = new WindowChrome(this, WindowChrome::MinimiseRelease::ReleaseKeepsPictures);
+    Img_Button_Disconnect_ = MakeImageButton(this, "Img_Button_Disconnect", QStringLiteral("Disconnect"),
+                                             "ImageList_Disconnect_Button",
+                                             {1, 0, ButtonPictures::NoChange, ButtonPictures::NoChange},
+                                             QRect(41, 72, 187, 20));
+
+    tmr_Get_KORVA_Info_ = new QTimer(this);
+    tmr_Get_KORVA_Info_->setObjectName(QStringLiteral("tmr_Get_KORVA_Info"));
+    tmr_Connection_Timeout_ = new QTimer(this);
+    tmr_Connection_Timeout_->setObjectName(QStringLiteral("tmr_Connection_Timeout"));
+    controller_ = std::make_unique<ConnectionController>(*link_, *tmr_Get_KORVA_Info_, *tmr_Connection_Timeout_);
+
+    connect(chrome_, &WindowChrome::CloseClicked, this, &TfrmMain::Img_Close_WindowClick);
+    connect(chrome_, &WindowChrome::MinimiseClicked, this, &TfrmMain::Img_Minimize_WindowClick);
+    connect(Img_Button_Disconnect_, &ImageButton::Clicked, this, &TfrmMain::Img_Button_DisconnectClick);
+    connect(tmr_Get_KORVA_Info_, &QTimer::timeout, this, &TfrmMain::tmr_Get_KORVA_InfoTimer);
+    connect(tmr_Connection_Timeout_, &QTimer::timeout, this, &TfrmMain::tmr_Connection_TimeoutTimer);
+    connect(&connectWindow_, &TfrmConnect::StartConnectionRequested, this, &TfrmMain::StartConnection);
+}
+
+void TfrmMain::CreationStep() {
+    const SettingsRecord& record = settings_.Record();
+    // Close and minimise show the connect window's normal pair; the chrome placed its controls, the
+    // strip and the title.
+    chrome_->ShowNormalPair();
+    chrome_->lbl_Window_Title->raise();
+
+    link_->SetAllToolNames("-");
+    ApplyToolsPanelLayout();
+    transfer_->ShowMappedFolder(record.MappedFolder.Text());
+    connectWindow_.FillFromSettings();
+    status_->lbl_Machine_Name()->setText(record.MachineName.Text());
+
+    // Start where the window will be shown, so that a notice at start-up is centred over the place
+    // the user works in rather than over the screen's corner.
+    PlaceOnDesktop(QPoint(record.WindowLeft, record.WindowTop));
+    if (record.AutoConnect.IsSet())
+        StartConnection();
+}
+
+void TfrmMain::StartConnection() {
+    const SettingsRecord& record = settings_.Record();
+    controller_->StartConnection(record.UseOwnNetwork.IsSet(), record.ControllerIp, record.MachineName.Text());
+}
+
+// ---- Lifecycle
+
+void TfrmMain::FormShow() {
+    ImgMain_Window_With_Tools_->update();
+    const SettingsRecord& record = settings_.Record();
+    PlaceOnDesktop(QPoint(record.WindowLeft, record.WindowTop));
+}
+
+void TfrmMain::PlaceOnDesktop(QPoint position) {
+    move(monitors::PlaceOnDesktop(position, size()));
+}
+
+void TfrmMain::FormWindowStateChange() {
+    const Qt::WindowStates sizeStates = Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen;
+    const Qt::WindowStates state = windowState() & sizeStates;
+    if (state == Qt::WindowNoState) {
+        minimisedByButton_ = false;
+        return;
+    }
+    // The minimise button's own minimising stays until the user restores the window.
+    if (state == Qt::WindowMinimized && minimisedByButton_)
+        return;
+    minimisedByButton_ = false;
+    setWindowState(windowState() & ~sizeStates);
+}
+
+void TfrmMain::FormClose() {
+    QCoreApplication::exit(0);
+}
+
+void TfrmMain::FormDestroy() {
+    if (destroyed_)
+        return;
+    destroyed_ = true;
+    status_->tmr_Messgae_Blink()->stop();
+    transfer_->tmr_File_Sent_Time()->stop();
+    controller_->Shutdown();
+    Guarded([this] {
+        SettingsRecord& record = settings_.Record();
+        if (!record.AutoConnect.IsSet())
+            return; // the connect window stores its own position
+        record.WindowLeft = x();
+        record.WindowTop = y();
+        settings_.SaveSettings();
+    });
+}
+
+void TfrmMain::Img_Close_WindowClick() {
+    FormClose();
+}
+
+void TfrmMain::Img_Minimize_WindowClick() {
+    minimisedByButton_ = true;
+    setWindowState((windowState() & ~Qt::WindowActive) | Qt::WindowMinimized);
+}
+
+void TfrmMain::Img_Button_DisconnectClick() {
+    controller_->Disconnect();
+    const bool saved = Guarded([this] {
+        SettingsRecord& record = settings_.Record();
+        record.AutoConnect.Set(false);
+        record.WindowLeft = x();
+        record.WindowTop = y();
+        settings_.SaveSettings();
+    });
+    if (!saved)
+        return;
+    // The next show starts connecting, in the narrow window: placed for that width.
+    ApplyNarrowLayout();
+    connectWindow_.show();
+    hide();
+}
+
+void TfrmMain::tmr_Get_KORVA_InfoTimer() {
+    controller_->Tick();
+}
+
+void TfrmMain::tmr_Connection_TimeoutTimer() {
+    controller_->WatchdogTick();
+}
+
+void TfrmMain::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TfrmMain::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange)
+        FormWindowStateChange();
+}
+
+void TfrmMain::closeEvent(QCloseEvent* event) {
+    event->accept();
+    FormClose();
+}
+
+void TfrmMain::wheelEvent(QWheelEvent* event) {
+    FormMouseWheel(event);
+}
+
+void TfrmMain::FormMouseWheel(QWheelEvent* event) {
+    const QPoint at(static_cast<int>(std::floor(event->position().x())),
+                    static_cast<int>(std::floor(event->position().y())));
+    event->setAccepted(tools_->FormMouseWheel(at, event->angleDelta().y()));
+}
+
+// ---- Layout
+
+void TfrmMain::ApplyToolsPanelLayout() {
+    if (!settings_.Record().ToolsPanelOpen.IsSet()) {
+        ApplyNarrowLayout();
+        return;
+    }
+    tools_->ShowOpenPanelPicture();
+    ImgMain_Window_With_Tools_->show();
+    setFixedSize(ImgMain_Window_With_Tools_->size());
+    CentreTitleAndStrip();
+    // Wider now: placed again when the wide window would reach off the desktop.
+    PlaceOnDesktop(pos());
+}
+
+void TfrmMain::ApplyNarrowLayout() {
+    ImgMain_Window_With_Tools_->hide();
+    setFixedSize(ImgMain_Window_Normal_->size());
+    CentreTitleAndStrip();
+}
+
+void TfrmMain::CentreTitleAndStrip() {
+    chrome_->CentreTitle();
+    chrome_->SetStripWidth(width());
+}
+
+// ---- File drops
+
+bool TfrmMain::FileDropsAllowed() const {
+    return acceptDrops() && link_->LinkStatus.LinkState.load() != LinkSendingFile;
+}
+
+void TfrmMain::FormDropFiles(const QList<QUrl>& urls) {
+    transfer_->TakeDroppedFiles(urls);
+}
+
+void TfrmMain::dragEnterEvent(QDragEnterEvent* event) {
+    dragMoveEvent(event);
+}
+
+void TfrmMain::dragMoveEvent(QDragMoveEvent* event) {
+    if (FileDropsAllowed() && event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void TfrmMain::dropEvent(QDropEvent* event) {
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (!FileDropsAllowed() || urls.isEmpty()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    FormDropFiles(urls);
+}
+
+} // namespace korva
