@@ -58,6 +58,10 @@ void LinkShared::StoreReplyLocked(std::uint8_t command) {
     if (!kind)
         return;
     ReplyCopy& slot = Slot(*kind);
+    // The first FileStart reply since the request counts; a later copy (an answer to a copy of the
+    // request) is no news. Of the acknowledgements the latest counts: it has the highest count.
+    if (*kind == ReplyKind::FileStart && !slot.Empty())
+        return;
     slot.arrival = arrivals_;
     std::copy_n(lastPacket_.begin(), ReplyCopy::Size, slot.bytes.begin());
 }

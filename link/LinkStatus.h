@@ -101,7 +101,8 @@ enum class ReplyKind {
 };
 
 // One reply slot: the leading bytes of LastPacket as the reply left them (the engine reads its
-// fields at their fixed positions there) and the reply's arrival number.
+// fields at their fixed positions there) and the reply's arrival number. The FileStart slot keeps
+// the first reply since it was emptied, the FileData slot the latest.
 struct ReplyCopy {
     static constexpr int Size = 16; // the fields read from FileStart and FileData replies end at byte 9
     std::uint64_t arrival = 0;      // 0: empty; otherwise the datagram's number, counted from 1

@@ -70,7 +70,9 @@ before=$(find "$corpus" -type f | wc -l)
 after=$(find "$corpus" -type f | wc -l)
 echo "== $((after - before)) new inputs added to $corpus ($after in all)"
 
-failing=$(find "$work/failing" -type f | head -n 1)
+# libFuzzer also writes slow-unit-* there: slow, not wrong. Only a crash, a leak, a time-out or
+# running out of memory is a failure.
+failing=$(find "$work/failing" -type f \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' -o -name 'oom-*' \) | head -n 1)
 if [[ -n "$failing" ]]; then
     cp "$failing" "$corpus/"
     echo "== A failing input was found and added to the corpus: $corpus/$(basename "$failing")"

@@ -23,6 +23,7 @@ private Q_SLOTS:
     void fileStartWaitPassesOtherRepliesBy_data();
     void fileStartWaitPassesOtherRepliesBy();
     void anotherDatagramRightAfterTheFileStartReplyDoesNotHideIt();
+    void firstOfTwoFileStartRepliesCounts();
     void acknowledgementOutsideTheFileConfirmsNothing_data();
     void acknowledgementOutsideTheFileConfirmsNothing();
     void acknowledgementsWithoutProgressEndAfterAMinute_data();
@@ -105,6 +106,20 @@ void TransferEngineRepliesTest::anotherDatagramRightAfterTheFileStartReplyDoesNo
     QCOMPARE(e.received, content);
     QCOMPARE(e.Sent(LinkCommand::FileStart).size(), 1);
     QVERIFY(e.endMs < 100); // no waiting for a reply that had already come
+}
+
+// Two FileStart replies arrive before the engine looks (a copy of the request was answered too):
+// the first one counts.
+void TransferEngineRepliesTest::firstOfTwoFileStartRepliesCounts() {
+    SyncEngine e;
+    e.respond = [&](const SyncEngine::Request& r) -> QList<SyncEngine::Reply> {
+        if (r.command == LinkCommand::FileStart)
+            return {{SyncEngine::FileStartReply(233), 0}, {SyncEngine::FileStartReply(0), 0}};
+        return e.HealthyReplies(r);
+    };
+
+    QCOMPARE(e.Run("G1 X1\n"), int(TransferNoUsbDrive));
+    QCOMPARE(e.Sent(LinkCommand::FileData).size(), 0);
 }
 
 // An acknowledgement whose count lies outside 1..chunks (an earlier file's, or a cancel status
