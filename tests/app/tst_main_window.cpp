@@ -297,9 +297,9 @@ void MainWindowTest::creationStepFillsTheWindowAndTheConnectWindow() {
         QCOMPARE(w.Tools().lbl_Tool_No_Row()[size_t(row)]->text(), QString::number(row + 1));
         QCOMPARE(w.Tools().lbl_Tool_Name_Row()[size_t(row)]->text(), QStringLiteral("-"));
     }
-    // The track lies above the thumb.
+    // The track lies above the thumb (both in the tools panel).
     QWidgetList children;
-    for (QObject* child : w.children())
+    for (QObject* child : w.Tools().children())
         if (child->isWidgetType())
             children << static_cast<QWidget*>(child);
     QVERIFY(children.indexOf(w.Tools().lbl_Tools_Sliderbar_Back()) >
