@@ -145,6 +145,8 @@ void TfrmMain::CreateControls() {
     Img_Send_File_Connect =
         MakeImageButton(this, "Img_Send_File_Connect", QStringLiteral("Send File"),
                         "ImageList_Send_File_Button", ButtonPictures::Ordinary(), QRect(41, 309, 187, 20));
+    // A small file is sent before the second press of a double click: it must not go out twice.
+    Img_Send_File_Connect->SetIgnoresDoubleClick(true);
     Img_Button_Tools = MakeImageButton(this, "Img_Button_Tools", QStringLiteral("Tools"),
                                        "ImageList_Tools_Button", ToolsButtonClosed, QRect(41, 337, 187, 20));
 
@@ -154,6 +156,7 @@ void TfrmMain::CreateControls() {
     Img_Button_Parts_Reset =
         MakeImageButton(this, "Img_Button_Parts_Reset", QStringLiteral("Reset"), "ImageList_Reset_Button",
                         ButtonPictures::Ordinary(), QRect(155, 364, 73, 18));
+    Img_Button_Parts_Reset->SetIgnoresDoubleClick(true);
 
     // Its box reaches 6 points past the window's bottom: the text is fitted to the part inside.
     lbl_KORVA_Info =

@@ -27,6 +27,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
@@ -112,6 +113,9 @@ private Q_SLOTS:
     void thumbFollowsTheToolCount_data();
     void thumbFollowsTheToolCount();
     void toolListRowsFollowTheThumb();
+    void secondPressOfADoubleClickMakesNoClick_data();
+    void secondPressOfADoubleClickMakesNoClick();
+    void toolListTrackTakesBothPressesOfADoubleClick();
     void fetchProgressGoesOnTheRing();
     void fetchEndShowsTheFirstTenTools();
     void dropsAreRefusedWhenSwitchedOffOrWhileSending();
@@ -637,6 +641,49 @@ void MainWindowTest::toolListRowsFollowTheThumb() {
                      QStringLiteral("T%1").arg(c.firstTool + row));
         }
     }
+}
+
+void MainWindowTest::secondPressOfADoubleClickMakesNoClick_data() {
+    QTest::addColumn<QString>("button");
+    QTest::newRow("Send File") << "Img_Send_File_Connect";
+    QTest::newRow("Get Tools Data") << "Img_Get_Tools_Data";
+    QTest::newRow("Reset") << "Img_Button_Parts_Reset";
+    QTest::newRow("Connect") << "Img_Button_Connect";
+}
+
+void MainWindowTest::secondPressOfADoubleClickMakesNoClick() {
+    // Buttons that start something: one double click, one action.
+    QFETCH(QString, button);
+    MainWindowFixture f([](SettingsRecord& r) { r.ControllerIp = loopback::MainWindow.OctetsAt(0); });
+    auto* b = f.main->findChild<ImageButton*>(button);
+    if (!b)
+        b = f.connectWindow->findChild<ImageButton*>(button);
+    QVERIFY(b);
+    QSignalSpy clicks(b, &ImageButton::Clicked);
+
+    Press(b);
+    Release(b);
+    QCOMPARE(clicks.size(), 1);
+    SendMouse(b, QEvent::MouseButtonDblClick, {2, 2});
+    QCOMPARE(b->ShownPicture(), 2); // looks pressed all the same
+    Release(b);
+    QCOMPARE(b->ShownPicture(), 1);
+    QCOMPARE(clicks.size(), 1);
+
+    // The next single click after it is a click again.
+    Click(b);
+    QCOMPARE(clicks.size(), 2);
+}
+
+void MainWindowTest::toolListTrackTakesBothPressesOfADoubleClick() {
+    // Scrolling counts every press: the second press of a double click places the thumb again.
+    MainWindowFixture f;
+    ToolsPanel& tools = *f.main->Tools;
+    tools.SetToolCount(100);
+    DoubleClick(tools.lbl_Tools_Sliderbar_Back, {8, 160}, {8, 314});
+    QCOMPARE(tools.Img_Tools_Scrollbar->y(), 315); // the bottom, where the second press was
+    QCOMPARE(tools.FirstShownTool(), 91);
+    QVERIFY(!tools.ThumbDragging);
 }
 
 void MainWindowTest::fetchProgressGoesOnTheRing() {

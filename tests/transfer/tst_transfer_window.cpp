@@ -161,6 +161,7 @@ private Q_SLOTS:
     void folderDropThatDoesNotFitIsRefused();
     void fileArrivesWholeThroughTheWindow();
     void failedTransferShowsItsMessageAndTheProgramCarriesOn();
+    void doubleClickOnSendSendsTheFileOnce();
     void disconnectDuringATransferReturnsPromptly();
     void closingTheWindowDuringATransferReturnsPromptly();
 };
@@ -451,6 +452,34 @@ void TransferWindowTest::failedTransferShowsItsMessageAndTheProgramCarriesOn() {
     Click(w.Img_Send_File_Connect);
     QTRY_VERIFY_WITH_TIMEOUT(w.tmr_File_Sent_Time->isActive(), Patience);
     QCOMPARE(ReadFile(rig.usb.filePath(QStringLiteral("next.nc"))), bytes);
+}
+
+void TransferWindowTest::doubleClickOnSendSendsTheFileOnce() {
+    SimRig rig(0);
+    QVERIFY(rig.Connect());
+    TfrmMain& w = rig.windows.Main();
+    QSignalSpy succeeded(&w.Transfer->Display(), &TransferDisplay::TransferSucceeded);
+    const QByteArray bytes = RandomBytes(4000, 5);
+    rig.DropFile(QStringLiteral("small.nc"), bytes);
+
+    // The first press and release send the file.
+    Press(w.Img_Send_File_Connect);
+    Release(w.Img_Send_File_Connect);
+    QCOMPARE(rig.windows.State(), int(LinkSendingFile));
+    // A small file is sent, and the link polls again, well within a double click's time.
+    QTRY_COMPARE_WITH_TIMEOUT(succeeded.size(), 1, Patience);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.windows.State(), int(LinkPolling), Patience);
+
+    // The second press of the double click, and its release: no second transfer.
+    SendMouse(w.Img_Send_File_Connect, QEvent::MouseButtonDblClick, {2, 2});
+    Release(w.Img_Send_File_Connect);
+    QCOMPARE(rig.windows.State(), int(LinkPolling));
+    QVERIFY(!w.Transfer->Runner().IsRunning());
+    QTest::qWait(500); // a second transfer of the file would have ended by now
+    QCOMPARE(rig.simulator.RequestCount(LinkCommand::FileStart), 1);
+    QCOMPARE(succeeded.size(), 1);
+    QCOMPARE(ReadFile(rig.usb.filePath(QStringLiteral("small.nc"))), bytes);
+    QVERIFY(!rig.windows.message.isVisible());
 }
 
 void TransferWindowTest::disconnectDuringATransferReturnsPromptly() {
