@@ -15,9 +15,10 @@ void MoveState(std::atomic<std::int32_t>& state, std::int32_t from, std::int32_t
     state.compare_exchange_strong(from, to);
 }
 
-// A tool fetch or a job-count reset is not started while a fetch or a transfer runs.
+// A tool fetch or a job-count reset is not started while a fetch or a transfer runs, nor while a
+// transfer that has just succeeded waits for the tick that shows its outcome (it would be lost).
 bool RefusesFetchOrReset(std::int32_t state) {
-    return state == LinkFetchingTools || state == LinkSendingFile;
+    return state == LinkFetchingTools || state == LinkSendingFile || state == LinkFileSent;
 }
 
 // Where the link's events go while nobody listens.

@@ -86,10 +86,12 @@ public:
     // The watchdog tick: the link counts as lost on the 101st tick after the last valid datagram.
     void tmr_Connection_TimeoutTimer();
 
-    // Starts a tool fetch (ignored while a fetch or a file transfer runs).
+    // Starts a tool fetch (ignored while a fetch or a file transfer runs, and while a sent file's
+    // outcome waits for the next tick).
     void Img_Get_Tools_DataClick();
 
-    // Asks for a job-counter reset (ignored while a fetch or a file transfer runs).
+    // Asks for a job-counter reset (ignored while a fetch or a file transfer runs, and while a sent
+    // file's outcome waits for the next tick).
     void Img_Button_Parts_ResetClick();
 
     // The protocol part of Disconnect: stops the transfer thread and the receiver thread (joining

@@ -633,6 +633,7 @@ void ConnectionControllerTest::clicksDuringTransferOrFetchChangeNothing_data() {
     QTest::addColumn<int>("state");
     QTest::newRow("file transfer") << int(LinkSendingFile);
     QTest::newRow("tool fetch") << int(LinkFetchingTools);
+    QTest::newRow("file sent, its outcome not shown yet") << int(LinkFileSent);
 }
 
 void ConnectionControllerTest::clicksDuringTransferOrFetchChangeNothing() {
