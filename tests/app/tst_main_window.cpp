@@ -126,7 +126,7 @@ private Q_SLOTS:
     void windowSystemCannotMaximiseOrMinimise();
     void minimiseButtonMinimises();
     void disconnectStopsTheLinkAndReturnsToTheConnectWindow();
-    void disconnectThatCannotSaveStaysInTheMainWindow();
+    void disconnectThatCannotSaveStillReturnsToTheConnectWindow();
     void destructionStoresThePositionOnlyWhileConnected_data();
     void destructionStoresThePositionOnlyWhileConnected();
 };
@@ -894,20 +894,43 @@ void MainWindowTest::disconnectStopsTheLinkAndReturnsToTheConnectWindow() {
     QCOMPARE(f.connectWindow->pos(), QPoint(70, 80));
 }
 
-void MainWindowTest::disconnectThatCannotSaveStaysInTheMainWindow() {
+void MainWindowTest::disconnectThatCannotSaveStillReturnsToTheConnectWindow() {
     MainWindowFixture f([](SettingsRecord& r) {
         r.AutoConnect.Set(true);
         r.ControllerIp = loopback::MainWindow.OctetsAt(2);
+        r.WindowLeft = 11;
+        r.WindowTop = 12;
     });
     TfrmMain& w = *f.main;
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    f.settings.BreakFolder();
-    w.Img_Button_DisconnectClick();
-    QCOMPARE(f.errors.Texts().size(), 1);
-    QVERIFY(!w.Controller().Receiver()); // the link itself is stopped
-    QVERIFY(w.isVisible());
-    QVERIFY(!f.connectWindow->isVisible());
+    w.move(70, 80);
+    QTRY_VERIFY(w.Link().ReceiverRunning.load());
+    {
+        FullDisk full;
+        QVERIFY(full.Active());
+        Click(w.Img_Button_Disconnect);
+    }
+
+    // The link is stopped and the connect window is back, where the connect can be made again.
+    QVERIFY(!w.Controller().Receiver());
+    QVERIFY(!w.Controller().tmr_Get_KORVA_Info.isActive());
+    QVERIFY(!w.Controller().tmr_Connection_Timeout.isActive());
+    QVERIFY(!w.isVisible());
+    QVERIFY(f.connectWindow->isVisible());
+    // Told once, with the save's error, and what the next start will do.
+    QCOMPARE(f.errors.Texts(),
+             QStringList{QStringLiteral("Disconnected, but the settings could not be saved:\n"
+                                        "Cannot write the settings file ") +
+                         f.settings.Store().FilePath() +
+                         QStringLiteral(": File too large\n"
+                                        "KORVA Rivo will connect to the controller again at its next start.")});
+    // The file still says to connect at start, and so does the record a later save writes.
+    const SettingsRecord disk = f.settings.OnDisk();
+    QVERIFY(disk.AutoConnect.IsSet());
+    QCOMPARE(QPoint(disk.WindowLeft, disk.WindowTop), QPoint(11, 12));
+    QVERIFY(f.Record().AutoConnect.IsSet());
+    QCOMPARE(QPoint(f.Record().WindowLeft, f.Record().WindowTop), QPoint(11, 12));
 }
 
 void MainWindowTest::destructionStoresThePositionOnlyWhileConnected_data() {
