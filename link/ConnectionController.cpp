@@ -253,7 +253,7 @@ void ConnectionController::Img_Get_Tools_DataClick() {
         return;
     duties_.status.ShowToolFetchStart();
     SetTickInterval(UiTickToolFetchMs);
-    // A fresh count for every tool of this fetch.
+    // Requests answered otherwise are counted afresh in this fetch.
     answeredOtherwiseTool_ = 0;
     answeredOtherwise_ = 0;
     status.ToolAnsweredOtherwise.store(0);
