@@ -32,6 +32,9 @@ inline constexpr int UiTickTransferMs = 100;
 inline constexpr int UiTickToolFetchMs = 10;
 inline constexpr int ConnectionTimeoutTickMs = 100;
 inline constexpr int ToolResendAfterMs = 500;
+// A tool whose request has been resent this many times, answered every time (and the first time)
+// only by other replies, is given up: the fetch moves on and its entry shows "-".
+inline constexpr int ToolResendsAnsweredOtherwise = 3;
 
 // The parts the tick talks to, each through the duty it owns: the main window's views, the status
 // panel, the tool list and the transfer display.
@@ -83,10 +86,12 @@ public:
     // The watchdog tick: the link counts as lost on the 101st tick after the last valid datagram.
     void tmr_Connection_TimeoutTimer();
 
-    // Starts a tool fetch (ignored while a fetch or a file transfer runs).
+    // Starts a tool fetch (ignored while a fetch or a file transfer runs, and while a sent file's
+    // outcome waits for the next tick).
     void Img_Get_Tools_DataClick();
 
-    // Asks for a job-counter reset (ignored while a fetch or a file transfer runs).
+    // Asks for a job-counter reset (ignored while a fetch or a file transfer runs, and while a sent
+    // file's outcome waits for the next tick).
     void Img_Button_Parts_ResetClick();
 
     // The protocol part of Disconnect: stops the transfer thread and the receiver thread (joining
@@ -121,6 +126,7 @@ private:
     void SendResetJobCount();
     void SendStatus();
     void SendToolName(int toolNumber);
+    void CheckToolRequest();
     void DoStateDuties();
     void ReportFreshStatus(const DecodedStatus& decoded);
 
@@ -133,6 +139,9 @@ private:
     // DecodedStatus::StatusReplies of the status last reported to notifications_, or as it stood when
     // the connection started.
     std::uint32_t statusRepliesReported_ = 0;
+    // How many requests for the tool answeredOtherwiseTool_ were answered only by other replies.
+    std::int32_t answeredOtherwiseTool_ = 0;
+    int answeredOtherwise_ = 0;
 };
 
 } // namespace korva

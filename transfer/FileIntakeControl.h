@@ -42,7 +42,7 @@ public:
     void FormDropFiles(const QList<QUrl>& urls);
 
     // TfrmMain.Img_Send_File_ConnectClick: "Drop gcode file first" without an accepted file; ignored
-    // while a file is sent; otherwise the status line, the sent-time line and the ring are set for the
+    // while a file is sent and while a sent file's outcome waits for the next tick; otherwise the status line, the sent-time line and the ring are set for the
     // transfer and one engine starts. LinkState is 7 when this returns.
     void Img_Send_File_ConnectClick();
 

@@ -55,6 +55,11 @@ constexpr int ToolsClosedHover = 1;
 constexpr int ToolsOpenNormal = 3;
 
 constexpr int BlinkMs = 500;
+
+// Told when Disconnect could not save the settings (the save error's text goes between): the file
+// still says to connect at start.
+constexpr char DisconnectNotSavedPrefix[] = "Disconnected, but the settings could not be saved:\n";
+constexpr char DisconnectNotSavedSuffix[] = "\nKORVA Rivo will connect to the controller again at its next start.";
 // Pixels between the status line's text and the drop picture below it.
 constexpr int StatusLineClearance = 2;
 
@@ -145,6 +150,8 @@ void TfrmMain::CreateControls() {
     Img_Send_File_Connect =
         MakeImageButton(this, "Img_Send_File_Connect", QStringLiteral("Send File"),
                         "ImageList_Send_File_Button", ButtonPictures::Ordinary(), QRect(41, 309, 187, 20));
+    // A small file is sent before the second press of a double click: it must not go out twice.
+    Img_Send_File_Connect->SetIgnoresDoubleClick(true);
     Img_Button_Tools = MakeImageButton(this, "Img_Button_Tools", QStringLiteral("Tools"),
                                        "ImageList_Tools_Button", ToolsButtonClosed, QRect(41, 337, 187, 20));
 
@@ -154,6 +161,7 @@ void TfrmMain::CreateControls() {
     Img_Button_Parts_Reset =
         MakeImageButton(this, "Img_Button_Parts_Reset", QStringLiteral("Reset"), "ImageList_Reset_Button",
                         ButtonPictures::Ordinary(), QRect(155, 364, 73, 18));
+    Img_Button_Parts_Reset->SetIgnoresDoubleClick(true);
 
     // Its box reaches 6 points past the window's bottom: the text is fitted to the part inside.
     lbl_KORVA_Info =
@@ -340,20 +348,37 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
 // ---- Clicks
 
 void TfrmMain::Img_Button_DisconnectClick() {
+    // The link, its threads and its timers are stopped first; from here on the connect window comes
+    // back whatever happens to the settings, or the user would be left in a window that shows
+    // nothing live and cannot connect again.
     controller_->Img_Button_DisconnectClick();
-    const bool saved = Guarded([this] {
-        SettingsRecord& record = settings_.Record();
-        record.AutoConnect.Set(false);
-        record.WindowLeft = x();
-        record.WindowTop = y();
+    QString saveError;
+    SettingsRecord& record = settings_.Record();
+    const SettingsRecord before = record;
+    record.AutoConnect.Set(false);
+    record.WindowLeft = x();
+    record.WindowTop = y();
+    try {
         settings_.SaveSettings();
-    });
-    if (!saved)
-        return;
+    } catch (const std::exception& error) {
+        saveError = ErrorText(error);
+    } catch (...) {
+        saveError = QStringLiteral("Unknown error");
+    }
+    if (!saveError.isNull()) {
+        // Not saved: the record keeps what the file keeps, so that a later save does not undo
+        // what the message below tells.
+        record.AutoConnect = before.AutoConnect;
+        record.WindowLeft = before.WindowLeft;
+        record.WindowTop = before.WindowTop;
+    }
     // The next show starts connecting, in the narrow window: placed for that width.
     ApplyNarrowLayout();
     connectWindow_.show();
     hide();
+    if (!saveError.isNull())
+        ShowError(QString::fromLatin1(DisconnectNotSavedPrefix) + saveError +
+                  QString::fromLatin1(DisconnectNotSavedSuffix));
 }
 
 void TfrmMain::Img_Button_Parts_ResetClick() {

@@ -95,6 +95,7 @@ ToolsPanel::ToolsPanel(QWidget* window, ProgressRing& ring, const LinkShared& li
     Img_Get_Tools_Data =
         MakeImageButton(window, "Img_Get_Tools_Data", QStringLiteral("Get Tools Data"),
                         "ImageList_Get_Tools_Button", ButtonPictures::Ordinary(), QRect(277, 360, 226, 27));
+    Img_Get_Tools_Data->SetIgnoresDoubleClick(true); // one fetch per click
     Img_Generate_Text_File = MakeImageButton(
         window, "Img_Generate_Text_File", QStringLiteral("Generate Text File"),
         "ImageList_Generate_Text_File_Button", ButtonPictures::Ordinary(), QRect(277, 398, 226, 27));
