@@ -34,7 +34,7 @@ struct Block {
 // One block per test program.
 inline constexpr Block UdpSocket{21, 2};
 inline constexpr Block RequestSender{25, 1};
-inline constexpr Block ControllerSimulator{31, 19};
+inline constexpr Block ControllerSimulator{31, 20};
 inline constexpr Block ReceiverThread{51, 10};
 inline constexpr Block ConnectionController{61, 15};
 inline constexpr Block LinkWithSimulator{76, 3};
