@@ -59,8 +59,12 @@ constexpr const char* ControllerAddress = "127.0.0.120";
 // The folder on the simulated drive the files are sent into (typed into the folder box).
 constexpr const char* DriveFolder = "SOAK";
 
-constexpr int MonitorMs = 20;      // how often the link state is looked at and the next step taken
-constexpr int SampleMs = 10000;    // memory, descriptors, threads
+constexpr int MonitorMs = 20;   // how often the link state is looked at and the next step taken
+constexpr int SampleMs = 10000; // memory, descriptors, threads
+// A sample falls due every SampleMs and is taken between two transfers, when the engine's thread
+// and its open file are gone, so that the figures compare like with like; a transfer that runs
+// this long does not hold it back any further.
+constexpr int SampleWaitMs = 30000;
 constexpr int HeartbeatMs = 60000; // one progress line
 constexpr int FetchEveryMs = 60000;
 constexpr int DismissAfterMs = 300; // a message is read for this long before OK is clicked
@@ -268,6 +272,7 @@ private:
     qint64 nextTransferMs_ = 0;
     qint64 nextFetchMs_ = 0;
     qint64 messageSeenMs_ = -1;
+    qint64 sampleDueMs_ = -1;
 
     std::optional<Transfer> transfer_;
     std::optional<Fetch> fetch_;
@@ -358,7 +363,10 @@ bool Soak::Start() {
     connect(&display, &TransferDisplay::TransferFailed, this, &Soak::OnFailed);
 
     connect(&monitor_, &QTimer::timeout, this, &Soak::Tick);
-    connect(&sampler_, &QTimer::timeout, this, &Soak::TakeSample);
+    connect(&sampler_, &QTimer::timeout, this, [this] {
+        if (sampleDueMs_ < 0)
+            sampleDueMs_ = Now();
+    });
     connect(&heartbeat_, &QTimer::timeout, this, &Soak::Heartbeat);
     monitor_.start(MonitorMs);
     sampler_.start(SampleMs);
@@ -371,6 +379,10 @@ bool Soak::Start() {
 void Soak::Tick() {
     ObserveLinkState();
     DismissMessage();
+    if (sampleDueMs_ >= 0 && (!transfer_ || Now() - sampleDueMs_ > SampleWaitMs)) {
+        TakeSample();
+        sampleDueMs_ = -1;
+    }
     if ((phase_ == Phase::Splash || phase_ == Phase::Connecting) && Now() > ConnectWithinMs) {
         EndRun(); // Finish tells that the program never connected
         return;
@@ -753,9 +765,10 @@ void Soak::PrintSummary() {
         fds.push_back(s.fds);
         threads.push_back(s.threads);
     }
-    Print(QStringLiteral("resources, sampled every ") + n(SampleMs / 1000) + QStringLiteral(" s (") +
-          n(qint64(samples_.size())) + QStringLiteral(" samples, ") + n(qint64(hours.size())) +
-          QStringLiteral(" after the warm-up of ") + Number(o_.warmupMinutes) + QStringLiteral(" min)"));
+    Print(QStringLiteral("resources, sampled every ") + n(SampleMs / 1000) +
+          QStringLiteral(" s between transfers (") + n(qint64(samples_.size())) +
+          QStringLiteral(" samples, ") + n(qint64(hours.size())) + QStringLiteral(" after the warm-up of ") +
+          Number(o_.warmupMinutes) + QStringLiteral(" min)"));
     const auto range = [&](const std::vector<double>& v, int decimals) {
         if (v.empty())
             return QStringLiteral("no samples after the warm-up");
@@ -770,8 +783,11 @@ void Soak::PrintSummary() {
             Fixed(samples_.back().rssMib, 1));
     row(QStringLiteral("resident memory (MiB) after the warm-up"), range(rss, 1));
     const std::optional<double> rssSlope = slope(rss);
+    // A fit over a few minutes mostly measures the noise; the hour-long run is the one that counts.
+    const double spanMinutes = hours.size() < 2 ? 0.0 : (hours.back() - hours.front()) * 60.0;
     row(QStringLiteral("memory slope after the warm-up"),
-        rssSlope ? Fixed(*rssSlope, 2) + QStringLiteral(" MiB per hour (goal below 1: ") +
+        rssSlope ? Fixed(*rssSlope, 2) + QStringLiteral(" MiB per hour over ") + Fixed(spanMinutes, 0) +
+                       QStringLiteral(" min (goal below 1: ") +
                        (*rssSlope < 1.0 ? QStringLiteral("met") : QStringLiteral("missed")) + QLatin1Char(')')
                  : QStringLiteral("too few samples"));
     row(QStringLiteral("open descriptors after the warm-up"), range(fds, 0));
