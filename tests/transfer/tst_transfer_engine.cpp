@@ -192,8 +192,11 @@ void TransferEngineTest::filesArriveByteIdentical() {
     const QString source = t.Source(QStringLiteral("PART-%1.nc").arg(size), content);
     QVERIFY(!source.isEmpty());
     t.rig->shared.SecondsSinceSent.store(77);
+    // A clock that stands still: nothing is sent again for lack of time, however slow this machine
+    // is, so every request below is one the engine needed.
+    FakeClock still;
 
-    t.rig->Start(JobFor(source));
+    t.rig->Start(JobFor(source), still);
     QVERIFY(t.rig->WaitEnded());
 
     QCOMPARE(t.rig->State(), int(LinkFileSent));
@@ -326,8 +329,9 @@ void TransferEngineTest::controllerOutcomes() {
     QVERIFY(t.Start());
     const QString source = t.Source(QStringLiteral("part.nc"), RandomBytes(10 * 1422, 5));
     t.rig->shared.SecondsSinceSent.store(42);
+    FakeClock still; // no resending for lack of time: the count of chunks sent is exact
 
-    t.rig->Start(JobFor(source));
+    t.rig->Start(JobFor(source), still);
     QVERIFY(t.rig->WaitEnded());
     QCOMPARE(t.rig->Result(), expected);
     QCOMPARE(t.rig->State(), int(LinkPolling));
@@ -552,8 +556,9 @@ void TransferEngineTest::stopEndsTheEngineAtOnce() {
     QVERIFY(t.Start());
     const QString source = t.Source(QStringLiteral("part.nc"), RandomBytes(5 * 1422, 11));
     t.rig->shared.SecondsSinceSent.store(9);
+    FakeClock still; // the unanswered request is not sent again while the test counts
 
-    t.rig->Start(JobFor(source));
+    t.rig->Start(JobFor(source), still);
     if (inFileStartWait)
         QTRY_COMPARE(t.Requests(LinkCommand::FileStart), 1);
     else
@@ -578,7 +583,8 @@ void TransferEngineTest::linkStateLeavingSevenEndsWithNoResponse() {
     SimTransfer t(options);
     QVERIFY(t.Start());
     const QString source = t.Source(QStringLiteral("part.nc"), RandomBytes(3 * 1422, 12));
-    t.rig->Start(JobFor(source));
+    FakeClock still; // chunk 1 is not sent again while the test counts
+    t.rig->Start(JobFor(source), still);
     QTRY_COMPARE(t.Requests(LinkCommand::FileData), 2);
     t.rig->link.LinkStatus.LinkState.store(LinkIdentified); // another state, set from outside the engine
     QVERIFY(t.rig->WaitEnded(2000));
