@@ -31,6 +31,10 @@ struct ButtonPictures {
 // mouse button counts for the pictures; a left-button press and release inside the control emits
 // Clicked() after the release picture is shown.
 //
+// A button given keyboard focus (a focus policy) is pressed from the keyboard too: Space, and Enter
+// for a button that is not checkable, show the pressed and then the release picture and emit
+// Clicked(). Enter on a checkable button (a tick box) is left to its window.
+//
 // The caption is the button's accessible name ("Connect", "OK", ...). A checkable button (the
 // own-network tick box) reports itself as a check box with its checked state.
 class ImageButton : public ImageView {
@@ -69,6 +73,7 @@ protected:
     void leaveEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void ShowIfSet(int index);
