@@ -7,13 +7,10 @@
 
 namespace korva {
 
-TransferDisplay::TransferDisplay(LinkShared& link, TransferShared& shared, TransferView& view,
-                                 const MonotonicClock& clock, TickDrive drive, QObject* parent)
-    : QObject(parent), link_(link), shared_(shared), view_(view), clock_(clock) {
-    tmr_File_Sent_Time.setObjectName(QStringLiteral("tmr_File_Sent_Time"));
-    tmr_File_Sent_Time.setInterval(FileSentTimerMs);
-    if (drive == TickDrive::Timers)
-        connect(&tmr_File_Sent_Time, &QTimer::timeout, this, &TransferDisplay::tmr_File_Sent_TimeTimer);
+TransferDisplay::TransferDisplay(LinkShared& link, TransferShared& shared, TransferView& view, QTimer& sentTimer,
+                                 const MonotonicClock& clock, QObject* parent)
+    : QObject(parent), link_(link), shared_(shared), view_(view), sentTimer_(sentTimer), clock_(clock) {
+    sentTimer_.setInterval(FileSentTimerMs);
 }
 
 void TransferDisplay::ShowTransferStarting(const QString& fileName) {
@@ -41,8 +38,8 @@ void TransferDisplay::ShowProgress() {
 }
 
 void TransferDisplay::ShowSuccess() {
-    if (!tmr_File_Sent_Time.isActive())
-        tmr_File_Sent_Time.start();
+    if (!sentTimer_.isActive())
+        sentTimer_.start();
     view_.SetSentTimeVisible(true);
 }
 
@@ -55,7 +52,7 @@ void TransferDisplay::ShowFailure(int transferResult) {
 }
 
 void TransferDisplay::NewFileAccepted() {
-    tmr_File_Sent_Time.stop();
+    sentTimer_.stop();
     view_.SetSentTimeVisible(false);
 }
 
@@ -63,7 +60,7 @@ void TransferDisplay::ShowEngineText(const QString& text) {
     view_.SetSentTimeText(text);
 }
 
-void TransferDisplay::tmr_File_Sent_TimeTimer() {
+void TransferDisplay::CountSentSecond() {
     // Counted on every tick, also while the line belongs to the job time or the estimate.
     const std::int32_t seconds = shared_.SecondsSinceSent.fetch_add(1) + 1;
     std::uint8_t machineState = 0;

@@ -17,8 +17,8 @@ inline constexpr int FileSentTimerMs = 1000;
 // What the main window shows of a transfer, decided without widgets and drawn through a
 // TransferView: the ring and the estimate while a file is sent (every tick in LinkSendingFile), the
 // start of the "File sent" line after a success, the message of a failure, and the "File sent" line
-// once a second afterwards (tmr_File_Sent_Time, which this object owns). Everything here runs on the
-// UI thread.
+// once a second afterwards (the sent timer, which the owner gives it and whose ticks it connects to
+// CountSentSecond). Everything here runs on the UI thread.
 //
 // The transfer panel connects the connection controller's TransferRunning, TransferSent and
 // TransferFailed to ShowProgress, ShowSuccess and ShowFailure; the intake calls ShowTransferStarting
@@ -27,15 +27,10 @@ inline constexpr int FileSentTimerMs = 1000;
 class TransferDisplay : public QObject {
     Q_OBJECT
 public:
-    // Timers: tmr_File_Sent_Time calls its handler. Manual: the timer is started and stopped as
-    // usual but its ticks do nothing; tests call tmr_File_Sent_TimeTimer themselves.
-    enum class TickDrive { Timers, Manual };
-
-    TransferDisplay(LinkShared& link, TransferShared& shared, TransferView& view,
-                    const MonotonicClock& clock = SteadyClock(), TickDrive drive = TickDrive::Timers,
-                    QObject* parent = nullptr);
-
-    QTimer tmr_File_Sent_Time; // 1000 ms, stopped at start
+    // sentTimer: the timer of the "File sent" line; this object gives it its 1000 ms and starts and
+    // stops it.
+    TransferDisplay(LinkShared& link, TransferShared& shared, TransferView& view, QTimer& sentTimer,
+                    const MonotonicClock& clock = SteadyClock(), QObject* parent = nullptr);
 
     // The TransferProgress.Percent last drawn while the file was sent.
     std::int32_t ShownPercent() const { return shownPercent_; }
@@ -51,8 +46,8 @@ public:
     // text.
     void ShowProgress();
 
-    // A transfer has succeeded: starts tmr_File_Sent_Time (a running timer goes on without
-    // restarting its interval) and shows the line.
+    // A transfer has succeeded: starts the sent timer (a running timer goes on without restarting
+    // its interval) and shows the line.
     void ShowSuccess();
 
     // A transfer has failed with this TransferResult code: the message window with the code's
@@ -66,13 +61,15 @@ public:
     // A line text the engine handed to the UI thread (TransferRunner::FileLineText).
     void ShowEngineText(const QString& text);
 
-    // The handler of tmr_File_Sent_Time.
-    void tmr_File_Sent_TimeTimer();
+    // One second more since the last file was sent (a tick of the sent timer): counted, and shown on
+    // the line unless the machine is machining or a file is being sent.
+    void CountSentSecond();
 
 private:
     LinkShared& link_;
     TransferShared& shared_;
     TransferView& view_;
+    QTimer& sentTimer_;
     const MonotonicClock& clock_;
     std::int32_t shownPercent_ = 0;
     QString fileName_; // of the transfer last started

@@ -21,7 +21,7 @@ struct TransferProgress_Structure {
 struct TransferShared {
     TransferProgress_Structure TransferProgress;
     // Seconds since the last successful transfer: set to 0 by the engine on success, increased by 1
-    // by every tick of tmr_File_Sent_Time.
+    // by every tick of the "File sent" line's timer.
     std::atomic<std::int32_t> SecondsSinceSent{0};
 };
 

@@ -112,11 +112,6 @@ private Q_SLOTS:
     void toolsButtonTogglesThePanelAndSaves();
     void toolsPanelOpenAtCreationGivesTheWideWindow();
     void toolsButtonThatCannotSaveChangesNothing();
-    void thumbFollowsTheToolCount_data();
-    void thumbFollowsTheToolCount();
-    void toolListRowsFollowTheThumb();
-    void fetchProgressGoesOnTheRing();
-    void fetchEndShowsTheFirstTenTools();
     void dropsAreRefusedWhenSwitchedOffOrWhileSending();
     void windowOffEveryScreenIsCentredOnMonitorZero_data();
     void windowOffEveryScreenIsCentredOnMonitorZero();
@@ -622,87 +617,6 @@ void MainWindowTest::toolsButtonThatCannotSaveChangesNothing() {
     QCOMPARE(w.width(), 268);
     Enter(w.Tools().Img_Button_Tools());
     QCOMPARE(w.Tools().Img_Button_Tools()->ShownPicture(), 1); // still the closed set
-}
-
-void MainWindowTest::thumbFollowsTheToolCount_data() {
-    QTest::addColumn<int>("toolCount");
-    QTest::addColumn<int>("listCount");
-    QTest::addColumn<int>("thumbHeight");
-    QTest::newRow("K7, 32 tools") << 32 << 32 << 100;
-    QTest::newRow("K8, 100 tools") << 100 << 100 << 30;
-    QTest::newRow("K8 lathe, 118 tools") << 118 << 118 << 30;
-    QTest::newRow("unknown count is not taken") << 0 << 100 << 30;
-}
-
-void MainWindowTest::thumbFollowsTheToolCount() {
-    QFETCH(int, toolCount);
-    QFETCH(int, listCount);
-    QFETCH(int, thumbHeight);
-    MainWindowFixture f;
-    ToolsPanel& tools = f.main->Tools();
-    tools.PositionToolList(60);
-    const int top = tools.Img_Tools_Scrollbar()->y();
-    const QString firstName = tools.lbl_Tool_No_Row()[0]->text();
-    f.main->Tools().SetToolCount(toolCount);
-    QCOMPARE(tools.ListToolCount, listCount);
-    QCOMPARE(tools.Img_Tools_Scrollbar()->height(), thumbHeight);
-    QCOMPARE(tools.Img_Tools_Scrollbar()->width(), 8);
-    // Neither the thumb's top nor the rows move until the next positioning.
-    QCOMPARE(tools.Img_Tools_Scrollbar()->y(), top);
-    QCOMPARE(tools.lbl_Tool_No_Row()[0]->text(), firstName);
-}
-
-void MainWindowTest::toolListRowsFollowTheThumb() {
-    // The arithmetic is tested without a window; here the panel's controls follow it.
-    struct Case {
-        int toolCount;
-        int y;
-        int thumbTop;
-        int firstTool;
-    };
-    const Case cases[] = {{100, 160, 177, 47}, {118, 314, 315, 109}, {32, 314, 245, 23}, {32, -50, 34, 1}};
-    MainWindowFixture f;
-    for (int n = 1; n <= MaxToolNumber; ++n)
-        f.main->Link().Tools()[size_t(n)] = "T" + QByteArray::number(n);
-    ToolsPanel& tools = f.main->Tools();
-    for (const Case& c : cases) {
-        tools.SetToolCount(c.toolCount);
-        tools.PositionToolList(c.y);
-        QCOMPARE(tools.Img_Tools_Scrollbar()->y(), c.thumbTop);
-        QCOMPARE(tools.FirstShownTool(), c.firstTool);
-        for (int row = 0; row < 10; ++row) {
-            QCOMPARE(tools.lbl_Tool_No_Row()[size_t(row)]->text(), QString::number(c.firstTool + row));
-            QCOMPARE(tools.lbl_Tool_Name_Row()[size_t(row)]->text(),
-                     QStringLiteral("T%1").arg(c.firstTool + row));
-        }
-    }
-}
-
-void MainWindowTest::fetchProgressGoesOnTheRing() {
-    MainWindowFixture f;
-    TfrmMain& w = *f.main;
-    w.Tools().ShowFetchProgress(4, 32); // 12.5 %, half to even
-    QCOMPARE(w.Status().Ring().ShownPicture(), 12);
-    QCOMPARE(w.Status().lbl_Progress_Bar_Percentage()->text(), QStringLiteral("12%"));
-    w.Tools().ShowFetchProgress(1, 0); // no identity seen yet
-    QCOMPARE(w.Status().lbl_Progress_Bar_Percentage()->text(), QStringLiteral("0%"));
-}
-
-void MainWindowTest::fetchEndShowsTheFirstTenTools() {
-    MainWindowFixture f;
-    TfrmMain& w = *f.main;
-    for (int n = 1; n <= MaxToolNumber; ++n)
-        w.Link().Tools()[size_t(n)] = "Cutter " + QByteArray::number(n);
-    w.Link().Tools()[3] = "";
-    w.Tools().PositionToolList(200);
-    QVERIFY(w.Tools().FirstShownTool() > 1);
-    w.Tools().ShowFetchEnd();
-    QCOMPARE(w.Tools().Img_Tools_Scrollbar()->y(), 34);
-    for (int row = 0; row < 10; ++row) {
-        QCOMPARE(w.Tools().lbl_Tool_No_Row()[size_t(row)]->text(), QString::number(row + 1));
-        QCOMPARE(w.Tools().lbl_Tool_Name_Row()[size_t(row)]->text(),
-                 row == 2 ? QString() : QStringLiteral("Cutter %1").arg(row + 1));
-    }
 }
 
 void MainWindowTest::dropsAreRefusedWhenSwitchedOffOrWhileSending() {

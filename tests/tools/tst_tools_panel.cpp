@@ -1,11 +1,12 @@
 // The tools panel in the main window: scrolling by dragging on the track, clicking it and turning
-// the wheel (pointer events go through the window as the platform delivers them), the tools report
-// button and the QR icon.
+// the wheel (pointer events go through the window as the platform delivers them), the thumb and the
+// rows for each tool count, the fetch's progress and end, the tools report button and the QR icon.
 
 #include "GoldenReport.h"
 #include "app/controls/ImageButton.h"
 #include "app/controls/ImageView.h"
 #include "app/controls/MessageWindow.h"
+#include "app/controls/ProgressRing.h"
 #include "link/LinkStatus.h"
 #include "support/MainWindowFixture.h"
 #include "support/WidgetEvents.h"
@@ -104,6 +105,11 @@ private Q_SLOTS:
     void trackClickAtEitherEndClamps();
     void wheelOverTheListMovesFivePoints_data();
     void wheelOverTheListMovesFivePoints();
+    void thumbFollowsTheToolCount_data();
+    void thumbFollowsTheToolCount();
+    void toolListRowsFollowTheThumb();
+    void fetchProgressGoesOnTheRing();
+    void fetchEndShowsTheFirstTenTools();
 
     void generateWritesTheReportAndAsksToOpenIt();
     void reportThatCannotBeWrittenIsReportedAndNotOpened();
@@ -248,6 +254,87 @@ void ToolsPanelTest::wheelOverTheListMovesFivePoints() {
     if (thumbTop == startTop)
         QCOMPARE(rig.tools.FirstShownTool(), firstBefore);
     QVERIFY(rig.RowsFrom(rig.tools.FirstShownTool()));
+}
+
+void ToolsPanelTest::thumbFollowsTheToolCount_data() {
+    QTest::addColumn<int>("toolCount");
+    QTest::addColumn<int>("listCount");
+    QTest::addColumn<int>("thumbHeight");
+    QTest::newRow("K7, 32 tools") << 32 << 32 << 100;
+    QTest::newRow("K8, 100 tools") << 100 << 100 << 30;
+    QTest::newRow("K8 lathe, 118 tools") << 118 << 118 << 30;
+    QTest::newRow("unknown count is not taken") << 0 << 100 << 30;
+}
+
+void ToolsPanelTest::thumbFollowsTheToolCount() {
+    QFETCH(int, toolCount);
+    QFETCH(int, listCount);
+    QFETCH(int, thumbHeight);
+    MainWindowFixture f;
+    ToolsPanel& tools = f.main->Tools();
+    tools.PositionToolList(60);
+    const int top = tools.Img_Tools_Scrollbar()->y();
+    const QString firstName = tools.lbl_Tool_No_Row()[0]->text();
+    f.main->Tools().SetToolCount(toolCount);
+    QCOMPARE(tools.ListToolCount, listCount);
+    QCOMPARE(tools.Img_Tools_Scrollbar()->height(), thumbHeight);
+    QCOMPARE(tools.Img_Tools_Scrollbar()->width(), 8);
+    // Neither the thumb's top nor the rows move until the next positioning.
+    QCOMPARE(tools.Img_Tools_Scrollbar()->y(), top);
+    QCOMPARE(tools.lbl_Tool_No_Row()[0]->text(), firstName);
+}
+
+void ToolsPanelTest::toolListRowsFollowTheThumb() {
+    // The arithmetic is tested without a window; here the panel's controls follow it.
+    struct Case {
+        int toolCount;
+        int y;
+        int thumbTop;
+        int firstTool;
+    };
+    const Case cases[] = {{100, 160, 177, 47}, {118, 314, 315, 109}, {32, 314, 245, 23}, {32, -50, 34, 1}};
+    MainWindowFixture f;
+    for (int n = 1; n <= MaxToolNumber; ++n)
+        f.main->Link().Tools()[size_t(n)] = "T" + QByteArray::number(n);
+    ToolsPanel& tools = f.main->Tools();
+    for (const Case& c : cases) {
+        tools.SetToolCount(c.toolCount);
+        tools.PositionToolList(c.y);
+        QCOMPARE(tools.Img_Tools_Scrollbar()->y(), c.thumbTop);
+        QCOMPARE(tools.FirstShownTool(), c.firstTool);
+        for (int row = 0; row < 10; ++row) {
+            QCOMPARE(tools.lbl_Tool_No_Row()[size_t(row)]->text(), QString::number(c.firstTool + row));
+            QCOMPARE(tools.lbl_Tool_Name_Row()[size_t(row)]->text(),
+                     QStringLiteral("T%1").arg(c.firstTool + row));
+        }
+    }
+}
+
+void ToolsPanelTest::fetchProgressGoesOnTheRing() {
+    MainWindowFixture f;
+    TfrmMain& w = *f.main;
+    w.Tools().ShowFetchProgress(4, 32); // 12.5 %, half to even
+    QCOMPARE(w.Status().Ring().ShownPicture(), 12);
+    QCOMPARE(w.Status().lbl_Progress_Bar_Percentage()->text(), QStringLiteral("12%"));
+    w.Tools().ShowFetchProgress(1, 0); // no identity seen yet
+    QCOMPARE(w.Status().lbl_Progress_Bar_Percentage()->text(), QStringLiteral("0%"));
+}
+
+void ToolsPanelTest::fetchEndShowsTheFirstTenTools() {
+    MainWindowFixture f;
+    TfrmMain& w = *f.main;
+    for (int n = 1; n <= MaxToolNumber; ++n)
+        w.Link().Tools()[size_t(n)] = "Cutter " + QByteArray::number(n);
+    w.Link().Tools()[3] = "";
+    w.Tools().PositionToolList(200);
+    QVERIFY(w.Tools().FirstShownTool() > 1);
+    w.Tools().ShowFetchEnd();
+    QCOMPARE(w.Tools().Img_Tools_Scrollbar()->y(), 34);
+    for (int row = 0; row < 10; ++row) {
+        QCOMPARE(w.Tools().lbl_Tool_No_Row()[size_t(row)]->text(), QString::number(row + 1));
+        QCOMPARE(w.Tools().lbl_Tool_Name_Row()[size_t(row)]->text(),
+                 row == 2 ? QString() : QStringLiteral("Cutter %1").arg(row + 1));
+    }
 }
 
 void ToolsPanelTest::generateWritesTheReportAndAsksToOpenIt() {

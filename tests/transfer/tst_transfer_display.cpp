@@ -22,7 +22,7 @@ using namespace korva::test;
 namespace {
 
 struct DisplayRig {
-    DisplayRig() : display(link, shared, view, clock, TransferDisplay::TickDrive::Manual) {}
+    DisplayRig() : display(link, shared, view, sentTimer, clock) {}
     void SetProgress(std::int32_t sent, std::int32_t percent) {
         shared.TransferProgress.SentBytes.store(sent);
         shared.TransferProgress.Percent.store(percent);
@@ -35,6 +35,7 @@ struct DisplayRig {
     TransferShared shared;
     FakeClock clock;
     RecordingTransferView view;
+    QTimer sentTimer; // its ticks are not connected: the test counts the seconds
     TransferDisplay display;
 };
 
@@ -108,38 +109,38 @@ void TransferDisplayTest::fastTransferAfterAnotherStillShowsItsHundred() {
 
 void TransferDisplayTest::successStartsTheFileSentLineWithoutRestartingItsTimer() {
     DisplayRig r;
-    QVERIFY(!r.display.tmr_File_Sent_Time.isActive());
+    QVERIFY(!r.sentTimer.isActive());
     r.display.ShowSuccess();
-    QVERIFY(r.display.tmr_File_Sent_Time.isActive());
-    QCOMPARE(r.display.tmr_File_Sent_Time.interval(), 1000);
+    QVERIFY(r.sentTimer.isActive());
+    QCOMPARE(r.sentTimer.interval(), 1000);
     QCOMPARE(r.view.Take(), QStringList{"line shown"});
     QTest::qWait(300);
     r.display.ShowSuccess();
-    QVERIFY(r.display.tmr_File_Sent_Time.remainingTime() <= 800);
+    QVERIFY(r.sentTimer.remainingTime() <= 800);
     QCOMPARE(r.view.Take(), QStringList{"line shown"});
 }
 
 void TransferDisplayTest::fileSentLineCountsOnAndStepsAsideForMachiningAndSending() {
     DisplayRig r;
     r.shared.SecondsSinceSent.store(0);
-    r.display.tmr_File_Sent_TimeTimer();
+    r.display.CountSentSecond();
     QCOMPARE(r.view.Take(), QStringList{"line File sent 1 seconds ago"});
 
     r.SetMachineState(2);
-    r.display.tmr_File_Sent_TimeTimer();
+    r.display.CountSentSecond();
     r.SetMachineState(0);
     r.link.LinkStatus.LinkState.store(LinkSendingFile);
-    r.display.tmr_File_Sent_TimeTimer();
+    r.display.CountSentSecond();
     QCOMPARE(r.view.Take(), QStringList{}); // the line belongs to the job time, then to the estimate
     QCOMPARE(r.shared.SecondsSinceSent.load(), 3);
 
     r.link.LinkStatus.LinkState.store(LinkPolling);
     r.shared.SecondsSinceSent.store(59);
-    r.display.tmr_File_Sent_TimeTimer();
+    r.display.CountSentSecond();
     QCOMPARE(r.view.Take(), QStringList{"line File sent 1 minute, 0 seconds ago"});
 
     r.shared.SecondsSinceSent.store(0); // the next success
-    r.display.tmr_File_Sent_TimeTimer();
+    r.display.CountSentSecond();
     QCOMPARE(r.view.Take(), QStringList{"line File sent 1 seconds ago"});
 }
 
@@ -148,7 +149,7 @@ void TransferDisplayTest::newFileHidesTheLineAndStopsTheTimer() {
     r.display.ShowSuccess();
     r.view.Take();
     r.display.NewFileAccepted();
-    QVERIFY(!r.display.tmr_File_Sent_Time.isActive());
+    QVERIFY(!r.sentTimer.isActive());
     QCOMPARE(r.view.Take(), QStringList{"line hidden"});
 }
 
@@ -168,8 +169,8 @@ void TransferDisplayTest::everyOutcomeCodeReachesTheMessageWindowOnceThroughTheT
     LinkShared link;
     TransferShared shared;
     RecordingTransferView transferView;
-    TransferDisplay transferDisplay(link, shared, transferView, SteadyClock(),
-                                    TransferDisplay::TickDrive::Manual);
+    QTimer sentTimer;
+    TransferDisplay transferDisplay(link, shared, transferView, sentTimer);
     QTimer tickTimer;
     QTimer watchdogTimer;
     ConnectionController controller(link, tickTimer, watchdogTimer);

@@ -50,13 +50,16 @@ TransferPanel::TransferPanel(QWidget* window, ConnectionController& controller, 
     status_.KeepStatusLineClearOf(Img_Drop_NC_File_);
 
     runner_ = std::make_unique<TransferRunner>(controller.Link(), shared_);
-    display_ = std::make_unique<TransferDisplay>(controller.Link(), shared_, *this);
+    tmr_File_Sent_Time_ = new QTimer(this);
+    tmr_File_Sent_Time_->setObjectName(QStringLiteral("tmr_File_Sent_Time"));
+    display_ = std::make_unique<TransferDisplay>(controller.Link(), shared_, *this, *tmr_File_Sent_Time_);
     intake_ = std::make_unique<FileIntakeControl>(controller.Link(), currentFile, settings, *display_, *runner_,
                                                   *this, screenDpi);
 
     connect(Img_Send_File_Connect_, &ImageButton::Clicked, this, &TransferPanel::Img_Send_File_ConnectClick);
     connect(Edit_KORVA_Folder_, &QLineEdit::textEdited, this, &TransferPanel::Edit_KORVA_FolderChange);
     connect(Img_Settings_ICON_, &ImageButton::Clicked, this, &TransferPanel::Img_Settings_ICONClick);
+    connect(tmr_File_Sent_Time_, &QTimer::timeout, this, &TransferPanel::tmr_File_Sent_TimeTimer);
 
     // The engine's texts reach the sent-time line on this thread, posted, never waited for.
     connect(runner_.get(), &TransferRunner::FileLineText, display_.get(), &TransferDisplay::ShowEngineText);
@@ -87,10 +90,6 @@ OptimalFillLabel* TransferPanel::lbl_NC_File_Name() const {
 
 QLabel* TransferPanel::lbl_NC_File_Sent_Time() const {
     return sentTime_->lbl_NC_File_Sent_Time;
-}
-
-QTimer* TransferPanel::tmr_File_Sent_Time() const {
-    return &display_->tmr_File_Sent_Time;
 }
 
 QList<QWidget*> TransferPanel::ConnectedControls() const {
@@ -133,6 +132,10 @@ void TransferPanel::Img_Settings_ICONClick() {
 
 void TransferPanel::frmMessageFormDropFiles(const QList<QUrl>& urls) {
     Guarded([this, &urls] { intake_->MapDroppedFolder(urls); });
+}
+
+void TransferPanel::tmr_File_Sent_TimeTimer() {
+    display_->CountSentSecond();
 }
 
 void TransferPanel::StopAndWait() {

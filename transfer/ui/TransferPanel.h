@@ -57,7 +57,7 @@ public:
     ImageView* Img_Editbox_KORVA_Folder_Name() const { return Img_Editbox_KORVA_Folder_Name_; }
     QLineEdit* Edit_KORVA_Folder() const { return Edit_KORVA_Folder_; }
     ImageButton* Img_Send_File_Connect() const { return Img_Send_File_Connect_; }
-    QTimer* tmr_File_Sent_Time() const;
+    QTimer* tmr_File_Sent_Time() const { return tmr_File_Sent_Time_; }
     TransferDisplay& Display() { return *display_; }
     TransferRunner& Runner() { return *runner_; }
     TransferShared& Shared() { return shared_; }
@@ -74,6 +74,7 @@ public:
     void Edit_KORVA_FolderChange(const QString& text);
     void Img_Settings_ICONClick();
     void frmMessageFormDropFiles(const QList<QUrl>& urls);
+    void tmr_File_Sent_TimeTimer();
 
     // Disconnect and the window's destruction: stops a running engine and waits for its end.
     void StopAndWait();
@@ -107,6 +108,7 @@ private:
     ImageView* Img_Editbox_KORVA_Folder_Name_;
     QLineEdit* Edit_KORVA_Folder_;
     ImageButton* Img_Send_File_Connect_;
+    QTimer* tmr_File_Sent_Time_;
     TransferShared shared_;
     std::unique_ptr<TransferRunner> runner_;
     std::unique_ptr<TransferDisplay> display_;
