@@ -23,7 +23,8 @@ void FocusRing::Follow(QWidget* focused) {
         target_->removeEventFilter(this);
     target_ = nullptr;
     QWidget* window = parentWidget();
-    if (focused && focused != window && window->isAncestorOf(focused) && (focused->focusPolicy() & Qt::TabFocus)) {
+    if (focused && focused != window && window->isAncestorOf(focused) &&
+        (focused->focusPolicy() & Qt::TabFocus)) {
         target_ = focused;
         target_->installEventFilter(this);
     }

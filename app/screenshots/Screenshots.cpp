@@ -1,13 +1,13 @@
 // korva_screenshots <folder>: pictures of the program's windows, for people to look at.
 //
 // Writes splash.png, connect.png, connect_keyboard.png (a keyboard focus shown), main_connecting.png,
-// main_running_job.png, main_alarm.png, main_tools.png, main_tools_scrolled.png, message.png, tools_report.png (the tools report's text
-// file drawn in a monospace font), qr_picture.png (the QR picture's BMP as PNG), message_qr_saved.png,
-// main_sending.png, main_file_sent.png and message_no_usb.png. The main window talks to a simulated
-// controller on 127.0.0.98 inside this process (nothing else is ever addressed); the report, the QR
-// picture and the files sent are written into temporary folders and nothing is opened on the
-// desktop. Runs on any platform plugin; use
-// QT_QPA_PLATFORM=offscreen without a display and QT_SCALE_FACTOR=2 for pictures at twice the size.
+// main_running_job.png, main_alarm.png, main_tools.png, main_tools_scrolled.png, message.png,
+// tools_report.png (the tools report's text file drawn in a monospace font), qr_picture.png (the QR picture's
+// BMP as PNG), message_qr_saved.png, main_sending.png, main_file_sent.png and message_no_usb.png. The main
+// window talks to a simulated controller on 127.0.0.98 inside this process (nothing else is ever addressed);
+// the report, the QR picture and the files sent are written into temporary folders and nothing is opened on
+// the desktop. Runs on any platform plugin; use QT_QPA_PLATFORM=offscreen without a display and
+// QT_SCALE_FACTOR=2 for pictures at twice the size.
 
 #include "app/controls/DesktopOpener.h"
 #include "app/controls/ErrorHandler.h"

@@ -172,9 +172,12 @@ TfrmConnect::~TfrmConnect() {
 }
 
 QList<QWidget*> TfrmConnect::TabOrder() const {
-    return {Img_Close_Window, Img_Minimize_Window,  lbl_Window_Title, Img_My_KORVA_Network_Tick,
-            Edit_IP0,         Edit_IP1,             Edit_IP2,         Edit_IP3,
-            Img_Button_Connect, Edit_Machine_Name, Label_Docs_Link, lbl_VersionInfo};
+    return {Img_Close_Window,   Img_Minimize_Window,
+            lbl_Window_Title,   Img_My_KORVA_Network_Tick,
+            Edit_IP0,           Edit_IP1,
+            Edit_IP2,           Edit_IP3,
+            Img_Button_Connect, Edit_Machine_Name,
+            Label_Docs_Link,    lbl_VersionInfo};
 }
 
 void TfrmConnect::SetMainWindow(QWidget* mainWindow) {
@@ -261,7 +264,6 @@ void TfrmConnect::Img_Button_ConnectClick() {
         octets[i] = reading.value;
     }
     const bool connected = Guarded([this, &octets] {
-
         SettingsRecord& record = settings_.Record();
         const SettingsRecord before = record;
         record.ControllerIp = octets;

@@ -1,8 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QPointer>
 #include <QString>
-#include <QList>
 #include <QWidget>
 #include <array>
 

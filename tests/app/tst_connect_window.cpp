@@ -94,7 +94,8 @@ void VerifyFocusRingAround(QWidget& window, QWidget* control) {
     QVERIFY2(ring, "no focus ring");
     QVERIFY2(ring->isVisible(), qPrintable(control->objectName()));
     const QRect place(control->mapTo(&window, QPoint(0, 0)), control->size());
-    QVERIFY2(ring->geometry().contains(place) && ring->geometry() != place, qPrintable(control->objectName()));
+    QVERIFY2(ring->geometry().contains(place) && ring->geometry() != place,
+             qPrintable(control->objectName()));
     const QImage shown = window.grab().toImage();
     const QPoint topMiddle(ring->x() + ring->width() / 2, ring->y());
     QCOMPARE(shown.pixel(topMiddle * shown.devicePixelRatio()) | 0xFF000000u, Accent);
@@ -243,8 +244,8 @@ void ConnectWindowTest::refusedAddressBoxIsNamedAndFocused_data() {
     QTest::newRow("not a number in box 4")
         << QStringList{"127", "0", "0", "1x"} << 3
         << "Address box 4 holds \"1x\", which is not a number; type a number from 0 to 255";
-    QTest::newRow("the first bad box is named") << QStringList{"", "0", "999", "1"} << 0
-                                                << "Address box 1 is empty; type a number from 0 to 255";
+    QTest::newRow("the first bad box is named")
+        << QStringList{"", "0", "999", "1"} << 0 << "Address box 1 is empty; type a number from 0 to 255";
 }
 
 void ConnectWindowTest::refusedAddressBoxIsNamedAndFocused() {
@@ -288,7 +289,8 @@ void ConnectWindowTest::hiddenEmptyBoxStillStopsTheConnect() {
     QVERIFY(f.window.Edit_IP3->isHidden());
     QVERIFY(ShowActive(f.window));
     f.window.Img_Button_ConnectClick();
-    QCOMPARE(f.message.lbl_Message->text(), QStringLiteral("Address box 4 is empty; type a number from 0 to 255"));
+    QCOMPARE(f.message.lbl_Message->text(),
+             QStringLiteral("Address box 4 is empty; type a number from 0 to 255"));
     QVERIFY(f.errors.Texts().isEmpty());
     QCOMPARE(f.connects.count(), 0);
     // The box cannot take the focus: the tick box that shows it again does.
@@ -638,10 +640,12 @@ void ConnectWindowTest::enteringAnAddressBoxSelectsItsText() {
 void ConnectWindowTest::tabVisitsEveryControlInReadingOrderWithAVisibleFocus() {
     ConnectFixture f;
     QVERIFY(ShowActive(f.window));
-    const QStringList readingOrder{"Img_Close_Window", "Img_Minimize_Window", "lbl_Window_Title",
-                                   "Img_My_KORVA_Network_Tick", "Edit_IP0", "Edit_IP1", "Edit_IP2", "Edit_IP3",
-                                   "Img_Button_Connect", "Edit_Machine_Name", "Label_Docs_Link",
-                                   "lbl_VersionInfo"};
+    const QStringList readingOrder{"Img_Close_Window",   "Img_Minimize_Window",
+                                   "lbl_Window_Title",   "Img_My_KORVA_Network_Tick",
+                                   "Edit_IP0",           "Edit_IP1",
+                                   "Edit_IP2",           "Edit_IP3",
+                                   "Img_Button_Connect", "Edit_Machine_Name",
+                                   "Label_Docs_Link",    "lbl_VersionInfo"};
     f.window.Img_Close_Window->setFocus(Qt::TabFocusReason);
     QStringList visited{QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString()};
     for (int i = 0; i < readingOrder.size(); ++i) {
