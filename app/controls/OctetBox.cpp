@@ -20,8 +20,12 @@ void OctetBox::MoveOn(bool byDigit) {
 void OctetBox::keyPressEvent(QKeyEvent* event) {
     const bool enteredByDigit = enteredByDigit_;
     enteredByDigit_ = false;
-    if (event->text() == QLatin1String(".") && event->modifiers() == Qt::NoModifier) {
-        // The separator the user would type between the numbers.
+    // The separator typed between the numbers; the keypad's decimal key may give "," instead.
+    const bool keypad = event->modifiers() == Qt::KeypadModifier;
+    const bool separator =
+        (event->modifiers() == Qt::NoModifier || keypad) &&
+        (event->text() == QLatin1String(".") || (keypad && event->text() == QLatin1String(",")));
+    if (separator) {
         event->accept();
         if (!enteredByDigit && !text().isEmpty())
             MoveOn(false);

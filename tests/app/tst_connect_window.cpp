@@ -72,9 +72,9 @@ bool ShowActive(QWidget& window) {
 }
 
 // Keys as the user types them: each one goes to whichever control has the focus at that moment.
-void TypeKeys(const QString& keys) {
+void TypeKeys(const QString& keys, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     for (const QChar c : keys)
-        QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+        QTest::keyClick(QApplication::focusWidget(), c.toLatin1(), modifiers);
 }
 
 void PressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
@@ -546,16 +546,21 @@ void ConnectWindowTest::controlsCarryTheirAccessibleNames() {
 
 void ConnectWindowTest::typedAddressConnectsOnEnter_data() {
     QTest::addColumn<QString>("keys");
+    QTest::addColumn<bool>("keypad");
     QTest::addColumn<QStringList>("octets");
-    QTest::newRow("dots between the numbers") << "127.0.0.57" << QStringList{"127", "0", "0", "57"};
-    QTest::newRow("a third digit moves on") << "127001002057" << QStringList{"127", "001", "002", "057"};
+    QTest::newRow("dots between the numbers") << "127.0.0.57" << false << QStringList{"127", "0", "0", "57"};
+    QTest::newRow("a third digit moves on")
+        << "127001002057" << false << QStringList{"127", "001", "002", "057"};
     QTest::newRow("a dot after a third digit is not a second move")
-        << "127.001.2.3" << QStringList{"127", "001", "2", "3"};
-    QTest::newRow("short numbers") << "127.1.20.3" << QStringList{"127", "1", "20", "3"};
+        << "127.001.2.3" << false << QStringList{"127", "001", "2", "3"};
+    QTest::newRow("short numbers") << "127.1.20.3" << false << QStringList{"127", "1", "20", "3"};
+    QTest::newRow("keypad with a decimal comma")
+        << "127,0,0,57" << true << QStringList{"127", "0", "0", "57"};
 }
 
 void ConnectWindowTest::typedAddressConnectsOnEnter() {
     QFETCH(QString, keys);
+    QFETCH(bool, keypad);
     QFETCH(QStringList, octets);
     ConnectFixture f;
     f.SetOctets({"192", "168", "4", "1"});
@@ -564,7 +569,7 @@ void ConnectWindowTest::typedAddressConnectsOnEnter() {
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(f.window.Edit_IP0));
     QCOMPARE(f.window.Edit_IP0->selectedText(), QStringLiteral("192"));
 
-    TypeKeys(keys);
+    TypeKeys(keys, keypad ? Qt::KeypadModifier : Qt::NoModifier);
     QCOMPARE(OctetTexts(f.window), octets);
     PressKey(Qt::Key_Return);
 
