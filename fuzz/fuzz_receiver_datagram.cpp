@@ -16,8 +16,9 @@
 // taken; a dropped one changes nothing; a taken one is in LastPacket, sets the flags and reloads the
 // watchdog; LinkState moves only 1/5 -> 2 on an identity reply, 3 -> 5 on a clock acknowledgement,
 // 6 -> 5 on a reset acknowledgement and 9 -> 10 on the fetch's last name; a tool fetch moves on
-// one tool at a time and only for the tool last asked for, storing at most that reply's entry; texts
-// stay within their fields.
+// one tool at a time and only for the tool last asked for, storing at most that reply's entry, and
+// every other datagram of a fetch is noted against the tool last asked for; texts stay within their
+// fields.
 #include "link/LinkPacket.h"
 #include "link/LinkStatus.h"
 #include "link/ReceiverThread.h"
@@ -42,6 +43,7 @@ struct Before {
     std::int32_t requested;
     std::int32_t toolCount;
     std::int32_t resendClock;
+    std::int32_t answeredOtherwise;
     bool replyFlag;
     bool anyPacketFlag;
     LastPacketBuffer lastPacket;
@@ -53,6 +55,7 @@ Before Take(LinkShared& link) {
              link.LinkStatus.RequestedTool.load(),
              link.LinkStatus.ToolCount.load(),
              link.LinkStatus.ToolResendClock.load(),
+             link.LinkStatus.ToolAnsweredOtherwise.load(),
              link.ReplyFlag.load(),
              link.AnyPacketFlag.load(),
              link.LastPacketSnapshot(),
@@ -145,6 +148,12 @@ void CheckOne(LinkShared& link, const Before& before, const std::vector<std::uin
     FUZZ_CHECK(status.ToolResendClock.load() == (expected ? 0 : before.resendClock));
     if (toolName && before.state == LinkFetchingTools)
         FUZZ_CHECK((state == LinkToolsFetched) == (expected && !chained));
+    // During a fetch every other datagram is noted against the tool last asked for.
+    const std::int32_t noted = status.ToolAnsweredOtherwise.load();
+    if (before.state == LinkFetchingTools && !expected)
+        FUZZ_CHECK(noted == before.requested);
+    else
+        FUZZ_CHECK(noted == before.answeredOtherwise);
     // ReplyFlag is set for every datagram taken, and cleared again for the chained request.
     FUZZ_CHECK(link.ReplyFlag.load() == !chained);
     if (chained) {

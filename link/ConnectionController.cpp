@@ -17,6 +17,12 @@ void MoveState(std::atomic<std::int32_t>& state, std::int32_t from, std::int32_t
     state.compare_exchange_strong(from, to);
 }
 
+// A tool fetch or a job-count reset is not started while a fetch or a transfer runs, nor while a
+// transfer that has just succeeded waits for the tick that reports its outcome (it would be lost).
+bool RefusesFetchOrReset(std::int32_t state) {
+    return state == LinkFetchingTools || state == LinkSendingFile || state == LinkFileSent;
+}
+
 } // namespace
 
 QString ControllerAddressText(bool useOwnNetwork, const std::array<std::uint8_t, 4>& controllerIp) {
@@ -107,15 +113,9 @@ void ConnectionController::WatchdogTick() {
 void ConnectionController::Tick() {
     KORVA_Status_Structure& status = link_.LinkStatus;
 
-    // Tool fetch: resend the current ToolName request after 500 ms without a reply.
-    if (status.LinkState.load() == LinkFetchingTools) {
-        if (status.ToolResendClock.load() >= ToolResendAfterMs) {
-            status.ToolResendClock.store(0);
-            SendToolName(status.RequestedTool.load());
-        } else {
-            status.ToolResendClock.fetch_add(tickTimer_.interval());
-        }
-    }
+    // Tool fetch: resend the current ToolName request after 500 ms without its reply.
+    if (status.LinkState.load() == LinkFetchingTools)
+        CheckToolRequest();
 
     // A transfer has just succeeded: report it and go back to polling.
     if (status.LinkState.load() == LinkFileSent) {
@@ -180,6 +180,34 @@ void ConnectionController::DoStateDuties() {
     }
 }
 
+void ConnectionController::CheckToolRequest() {
+    KORVA_Status_Structure& status = link_.LinkStatus;
+    if (status.ToolResendClock.load() < ToolResendAfterMs) {
+        status.ToolResendClock.fetch_add(tickTimer_.interval());
+        return;
+    }
+    status.ToolResendClock.store(0);
+    const std::int32_t tool = status.RequestedTool.load();
+    if (tool != answeredOtherwiseTool_) {
+        answeredOtherwiseTool_ = tool;
+        answeredOtherwise_ = 0;
+    }
+    // Silence is left to the watchdog; only requests answered otherwise are counted.
+    std::int32_t noted = tool;
+    if (status.ToolAnsweredOtherwise.compare_exchange_strong(noted, 0))
+        ++answeredOtherwise_;
+    if (answeredOtherwise_ <= ToolResendsAnsweredOtherwise) {
+        SendToolName(tool);
+        return;
+    }
+    // Asked for and resent three times, answered only otherwise every time: the tool is given up.
+    const ToolFetchStep step = link_.SkipTool(tool);
+    if (step.nextTool != 0) {
+        link_.ReplyFlag.store(false);
+        SendToolName(step.nextTool);
+    }
+}
+
 void ConnectionController::ReportFreshStatus(const DecodedStatus& decoded) {
     if (decoded.StatusReplies == statusRepliesReported_)
         return; // nothing new since the last report, or nothing yet from this connection
@@ -189,11 +217,14 @@ void ConnectionController::ReportFreshStatus(const DecodedStatus& decoded) {
 
 void ConnectionController::FetchTools() {
     KORVA_Status_Structure& status = link_.LinkStatus;
-    const std::int32_t state = status.LinkState.load();
-    if (state == LinkFetchingTools || state == LinkSendingFile)
+    if (RefusesFetchOrReset(status.LinkState.load()))
         return;
     Q_EMIT ToolFetchStarted();
     SetTickInterval(UiTickToolFetchMs);
+    // Requests answered otherwise are counted afresh in this fetch.
+    answeredOtherwiseTool_ = 0;
+    answeredOtherwise_ = 0;
+    status.ToolAnsweredOtherwise.store(0);
     // RequestedTool first, so that a reply arriving at once chains from tool 1.
     status.RequestedTool.store(1);
     status.LinkState.store(LinkFetchingTools);
@@ -205,7 +236,7 @@ void ConnectionController::FetchTools() {
 void ConnectionController::ResetJobCount() {
     std::atomic<std::int32_t>& state = link_.LinkStatus.LinkState;
     const std::int32_t now = state.load();
-    if (now == LinkSendingFile || now == LinkFetchingTools)
+    if (RefusesFetchOrReset(now))
         return;
     MoveState(state, now, LinkResettingJobCount);
 }

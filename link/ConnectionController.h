@@ -28,6 +28,9 @@ inline constexpr int UiTickTransferMs = 100;
 inline constexpr int UiTickToolFetchMs = 10;
 inline constexpr int ConnectionTimeoutTickMs = 100;
 inline constexpr int ToolResendAfterMs = 500;
+// A tool whose request has been resent this many times, answered every time (and the first time)
+// only by other replies, is given up: the fetch moves on and its entry shows "-".
+inline constexpr int ToolResendsAnsweredOtherwise = 3;
 
 // Drives the controller link from the UI thread: starts a connection (receiver thread, TxSocket),
 // runs the link state machine one Tick() at a time, watches the connection, and stops the link again.
@@ -64,10 +67,12 @@ public:
     // The watchdog: the link counts as lost on the 101st tick after the last valid datagram.
     void WatchdogTick();
 
-    // Starts a tool fetch (ignored while a fetch or a file transfer runs).
+    // Starts a tool fetch (ignored while a fetch or a file transfer runs, and while a sent file's
+    // outcome waits for the next tick).
     void FetchTools();
 
-    // Asks for a job-counter reset (ignored while a fetch or a file transfer runs).
+    // Asks for a job-counter reset (ignored while a fetch or a file transfer runs, and while a sent
+    // file's outcome waits for the next tick).
     void ResetJobCount();
 
     // Ends the connection: Disconnecting, then stops the transfer thread and the receiver thread
@@ -146,6 +151,7 @@ private:
     void SendResetJobCount();
     void SendStatus();
     void SendToolName(int toolNumber);
+    void CheckToolRequest();
     void DoStateDuties();
     void ReportFreshStatus(const DecodedStatus& decoded);
 
@@ -159,6 +165,9 @@ private:
     // DecodedStatus::StatusReplies of the status last reported by StatusReceived, or as it stood when
     // the connection started.
     std::uint32_t statusRepliesReported_ = 0;
+    // How many requests for the tool answeredOtherwiseTool_ were answered only by other replies.
+    std::int32_t answeredOtherwiseTool_ = 0;
+    int answeredOtherwise_ = 0;
 };
 
 } // namespace korva

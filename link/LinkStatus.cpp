@@ -23,17 +23,58 @@ QByteArray LinkShared::ToolName(int toolNumber) const {
     return tools_[static_cast<size_t>(toolNumber)];
 }
 
+namespace {
+
+bool InToolTable(int toolNumber) {
+    return toolNumber >= 1 && toolNumber <= MaxToolNumber;
+}
+
+} // namespace
+
+// Called with the data lock held. Nothing moves unless `from` is still the tool last asked for.
+ToolFetchStep LinkShared::MoveToolFetchOn(int from) {
+    ToolFetchStep step;
+    if (from < LinkStatus.ToolCount.load()) {
+        std::int32_t expected = from;
+        if (LinkStatus.RequestedTool.compare_exchange_strong(expected, from + 1))
+            step.nextTool = from + 1;
+    } else if (LinkStatus.RequestedTool.load() == from) {
+        // The last tool (or past it, after a controller with fewer tools identified itself): the
+        // fetch ends, unless the watchdog has sent the link back to connecting meanwhile or the
+        // other thread has ended it already.
+        std::int32_t expected = LinkFetchingTools;
+        step.ended = LinkStatus.LinkState.compare_exchange_strong(expected, LinkToolsFetched);
+    }
+    return step;
+}
+
+ToolFetchStep LinkShared::TakeToolName(int toolNumber, const QByteArray& name) {
+    std::lock_guard lock(dataLock_);
+    const bool inTable = InToolTable(toolNumber);
+    if (inTable)
+        tools_[static_cast<size_t>(toolNumber)] = name;
+    const std::int32_t requested = LinkStatus.RequestedTool.load();
+    if (!inTable || toolNumber != requested) {
+        LinkStatus.ToolAnsweredOtherwise.store(requested);
+        return {};
+    }
+    return MoveToolFetchOn(requested);
+}
+
+ToolFetchStep LinkShared::SkipTool(int tool) {
+    std::lock_guard lock(dataLock_);
+    if (LinkStatus.LinkState.load() != LinkFetchingTools)
+        return {};
+    const ToolFetchStep step = MoveToolFetchOn(tool);
+    if ((step.nextTool != 0 || step.ended) && InToolTable(tool))
+        tools_[static_cast<size_t>(tool)] = QByteArrayLiteral("-");
+    return step;
+}
+
 void LinkShared::SetAllToolNames(const QByteArray& name) {
     std::lock_guard lock(dataLock_);
     for (int n = 1; n <= MaxToolNumber; ++n)
         tools_[static_cast<size_t>(n)] = name;
-}
-
-void LinkShared::SetToolName(int toolNumber, const QByteArray& name) {
-    if (toolNumber < 1 || toolNumber > MaxToolNumber)
-        return;
-    std::lock_guard lock(dataLock_);
-    tools_[static_cast<size_t>(toolNumber)] = name;
 }
 
 std::optional<ReplyKind> ReplyKindOf(std::uint8_t command) {

@@ -80,6 +80,11 @@ struct KORVA_Status_Structure {
     std::atomic<std::int32_t> ToolCount{0}; // 32, 100 or 118; 0 before the first identity reply
     std::atomic<std::int32_t> RequestedTool{0};
     std::atomic<std::int32_t> ToolResendClock{0};
+    // During a tool fetch: the tool that was last asked for when a valid datagram other than its
+    // name arrived (a reply carrying another tool's number, 0 or a number above 118, or any other
+    // reply); 0 when none has since the tick last looked. The tick counts the requests for a tool
+    // that were answered only this way and gives the tool up after the fourth.
+    std::atomic<std::int32_t> ToolAnsweredOtherwise{0};
 };
 
 struct Network_Structure {
@@ -90,6 +95,13 @@ struct Network_Structure {
 
 // Tool names, entries 1 to 118 (entry 0 unused).
 using ToolTable = std::array<QByteArray, MaxToolNumber + 1>;
+
+// What one step of a tool fetch did: ask for the next tool, end the fetch, or nothing (the step
+// was not for the tool last asked for, or another thread took that step first).
+struct ToolFetchStep {
+    int nextTool = 0;   // the tool to ask for next; 0: none
+    bool ended = false; // LinkState went from 9 to 10
+};
 
 using LastPacketBuffer = std::array<std::uint8_t, LinkPacket::LastPacketSize>;
 
@@ -144,7 +156,6 @@ public:
     LastPacketBuffer LastPacketSnapshot() const;
     QByteArray ToolName(int toolNumber) const;
     void SetAllToolNames(const QByteArray& name);
-    void SetToolName(int toolNumber, const QByteArray& name);
 
     // The reply slots. The receiver fills them (StoreReply, with the data lock held, right after it
     // has copied the datagram into LastPacket); the engine empties a slot when it sends the request
@@ -155,11 +166,27 @@ public:
     // Valid datagrams taken so far (the arrival number of the latest).
     std::uint64_t Arrivals() const;
 
+    // The steps of a tool fetch (LinkState 9). Both run under the data lock, and each moves the fetch
+    // on from a tool with one compare-and-swap: RequestedTool from that tool to the next while it is
+    // below ToolCount, LinkState from 9 to 10 at the last tool. When the receiver thread and the tick
+    // both act on the same tool, exactly one of them moves the fetch on, and so sends the next
+    // request or ends the fetch; the other's step does nothing.
+    //
+    // Receiver thread: a tool-name reply carrying `toolNumber`. The name is stored for tool numbers
+    // 1 to 118. A reply for the tool last asked for moves the fetch on; any other one is noted in
+    // ToolAnsweredOtherwise.
+    ToolFetchStep TakeToolName(int toolNumber, const QByteArray& name);
+    // The tick gives up on tool `tool`, which it has found last asked for: unless the fetch has
+    // moved on from it meanwhile, the fetch moves on and the tool's entry becomes "-" (no name from
+    // an earlier fetch stays). A name that arrives for it afterwards is still stored.
+    ToolFetchStep SkipTool(int tool);
+
 private:
     ReplyCopy& Slot(ReplyKind kind) { return kind == ReplyKind::FileStart ? fileStartReply_ : fileDataReply_; }
     const ReplyCopy& Slot(ReplyKind kind) const {
         return kind == ReplyKind::FileStart ? fileStartReply_ : fileDataReply_;
     }
+    ToolFetchStep MoveToolFetchOn(int from);
 
     mutable std::mutex dataLock_;
     LastPacketBuffer lastPacket_{};

@@ -146,30 +146,24 @@ void UDP_Server_Thread_Class::HandleDatagram(const std::uint8_t* datagram, int l
     // Tool-fetch chaining: only during a fetch. Every name is stored, but only the reply for the
     // tool last asked for moves the fetch on and restarts the resend clock: a duplicate, or a reply
     // that comes after its request was resent, would otherwise start a second chain and end the
-    // fetch before the last names have arrived.
-    if (command != static_cast<std::uint8_t>(LinkCommand::ToolName) ||
-        status.LinkState.load() != LinkFetchingTools)
+    // fetch before the last names have arrived. Any other datagram is noted, so that the tick gives
+    // up on a tool whose requests are answered only otherwise, instead of asking for it for ever
+    // while the watchdog is kept reloaded.
+    if (status.LinkState.load() != LinkFetchingTools)
         return;
-    if (toolReply.toolNumber < 1 || toolReply.toolNumber > MaxToolNumber)
-        return; // stores nothing and moves nothing
-    {
-        std::lock_guard lock(link_.DataLock());
-        link_.Tools()[static_cast<size_t>(toolReply.toolNumber)] = toolReply.toolName;
+    if (command != static_cast<std::uint8_t>(LinkCommand::ToolName)) {
+        status.ToolAnsweredOtherwise.store(status.RequestedTool.load());
+        return;
     }
-    const int requested = status.RequestedTool.load();
-    if (toolReply.toolNumber != requested)
-        return;
+    const ToolFetchStep step = link_.TakeToolName(toolReply.toolNumber, toolReply.toolName);
+    if (step.nextTool == 0 && !step.ended)
+        return; // not the tool asked for (or the tick has given it up just now)
     status.ToolResendClock.store(0);
-    if (requested < status.ToolCount.load()) {
-        const int next = requested + 1;
-        status.RequestedTool.store(next);
-        // Sent under the send lock only; the data lock has been released above.
-        link_.ReplyFlag.store(false);
-        link_.Sender.Send([next](RequestBuffer& buffer) { return BuildToolName(buffer, next); });
-    } else {
-        // Unless the watchdog has sent the link back to connecting meanwhile.
-        MoveState(status.LinkState, LinkFetchingTools, LinkToolsFetched);
-    }
+    if (step.ended)
+        return; // that was the last tool: no request past the tool count
+    // Sent under the send lock only; the data lock has been released.
+    link_.ReplyFlag.store(false);
+    link_.Sender.Send([next = step.nextTool](RequestBuffer& buffer) { return BuildToolName(buffer, next); });
 }
 
 } // namespace korva

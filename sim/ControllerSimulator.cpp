@@ -56,6 +56,9 @@ QString FaultText(const SimulatorOptions& o) {
         faults << QStringLiteral("duplicated replies");
     if (o.silenceAfterRequests >= 0)
         faults << QStringLiteral("silent after %1 requests").arg(N(o.silenceAfterRequests));
+    if (RecurringWindow(o.silenceEverySeconds, o.silenceForSeconds).Enabled())
+        faults << QStringLiteral("silent for %1 s every %2 s")
+                      .arg(N(o.silenceForSeconds), N(o.silenceEverySeconds));
     if (o.writeFailAtChunk >= 0)
         faults << QStringLiteral("write failure at chunk %1").arg(N(o.writeFailAtChunk));
     if (o.cancelAtChunk >= 0)
@@ -88,12 +91,14 @@ bool IsLoopbackAddress(const std::string& address) {
 }
 
 ControllerSimulator::ControllerSimulator(SimulatorOptions options)
-    : options_(std::move(options)), toolNames_(options_.toolNames) {
+    : options_(std::move(options)), silences_(options_.silenceEverySeconds, options_.silenceForSeconds),
+      alarms_(options_.alarmEverySeconds, options_.alarmForSeconds), toolNames_(options_.toolNames) {
     identity_.serialNumber = options_.serialNumber;
     identity_.coreVersion = options_.coreVersion;
     identity_.softwareName = options_.softwareName;
     status_.machineState = MachineStateStopped;
-    status_.alarmCode = options_.alarmAfterSeconds > 0 ? LinkPacket::NoAlarm : options_.alarmCode;
+    const bool alarmComesLater = options_.alarmAfterSeconds > 0 || alarms_.Enabled();
+    status_.alarmCode = alarmComesLater ? LinkPacket::NoAlarm : options_.alarmCode;
     status_.toolChangeRequest = options_.toolChangeRequest;
 }
 
@@ -167,6 +172,12 @@ bool ControllerSimulator::Start(QString* error) {
     if (alarmDue_)
         Emit(QStringLiteral("alarm %1 comes after %2 s")
                  .arg(N(options_.alarmCode), N(options_.alarmAfterSeconds)));
+    if (alarms_.Enabled())
+        Emit(QStringLiteral("alarm %1 comes for %2 s every %3 s")
+                 .arg(N(options_.alarmCode), N(options_.alarmForSeconds), N(options_.alarmEverySeconds)));
+    inSilence_ = false;
+    recurringAlarmRaised_ = false;
+    started_ = Clock::now();
 
     stopRequested_ = false;
     running_ = true;
@@ -213,6 +224,7 @@ void ControllerSimulator::Run() {
         TakeReleasedReplies(now);
         SendDueReplies(now);
         AdvanceJob(now);
+        AdvanceRecurring(now);
         // A reply due within the next millisecond: waiting for a datagram would send it late.
         if (!pending_.empty() && pending_.front().due - now < std::chrono::milliseconds(1)) {
             std::this_thread::sleep_until(pending_.front().due);
@@ -273,7 +285,8 @@ void ControllerSimulator::HandleDatagram(const std::uint8_t* d, int length, cons
     }
     requestCounts_[command].fetch_add(1);
     ++requestsAnswerable_;
-    if (silent_)
+    AdvanceRecurring(Clock::now());
+    if (silent_ || inSilence_)
         return;
     if (options_.silenceAfterRequests >= 0 && requestsAnswerable_ > options_.silenceAfterRequests) {
         if (!silenceReported_) {
@@ -519,6 +532,20 @@ void ControllerSimulator::RaiseDueAlarm(Clock::time_point now) {
         return;
     alarmDue_.reset();
     SetAlarm(options_.alarmCode);
+}
+
+void ControllerSimulator::AdvanceRecurring(Clock::time_point now) {
+    const Clock::duration sinceStart = now - started_;
+    if (const bool silence = silences_.Contains(sinceStart); silence != inSilence_) {
+        inSilence_ = silence;
+        Emit(silence ? QStringLiteral("silent for %1 s: requests are not answered (simulated)")
+                           .arg(N(options_.silenceForSeconds))
+                     : QStringLiteral("answering again after a silence"));
+    }
+    if (const bool alarm = alarms_.Contains(sinceStart); alarm != recurringAlarmRaised_) {
+        recurringAlarmRaised_ = alarm;
+        SetAlarm(alarm ? options_.alarmCode : LinkPacket::NoAlarm);
+    }
 }
 
 bool ControllerSimulator::Happens(double probability) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link/LinkPacket.h"
+#include "sim/RecurringWindow.h"
 #include "sim/SimulatorOptions.h"
 
 #include <QByteArray>
@@ -35,8 +36,8 @@ bool IsLoopbackAddress(const std::string& address);
 
 // A stand-in for the controller on a loopback address: answers every request with the
 // controller's reply layouts, keeps a machine status, serves a tool table and writes received
-// files into a folder that plays the USB flash drive. Faults (loss, duplicates, silence, delays,
-// write failures, cancels) can be switched on for tests.
+// files into a folder that plays the USB flash drive. Faults (loss, duplicates, silence, silences
+// that recur and end, delays, write failures, cancels) can be switched on for tests.
 //
 // Replies go to the address a request came from, at the port announced by the latest Identify
 // request; before any Identify nothing is answered. Datagrams with a bad CRC or a malformed
@@ -103,6 +104,8 @@ private:
     int MillisecondsToNextReply(Clock::time_point now, int atMost) const;
     void AdvanceJob(Clock::time_point now);
     void RaiseDueAlarm(Clock::time_point now);
+    // Enters and leaves the recurring silences and alarms that are due at `now`.
+    void AdvanceRecurring(Clock::time_point now);
     bool Happens(double probability);
     bool Holds(const DecodedRequest& request) const; // with holdMutex_ held
     void TakeReleasedReplies(Clock::time_point now);
@@ -111,6 +114,8 @@ private:
     void NoteFileOutcome(const QStringList& events, const QString& completedPath);
 
     const SimulatorOptions options_;
+    const RecurringWindow silences_;
+    const RecurringWindow alarms_;
 
     mutable std::mutex mutex_; // guards the machine data below
     IdentifyReply identity_;
@@ -149,6 +154,9 @@ private:
     int fileStartRequestsLost_ = 0; // on the simulator thread only
     int fileStartRepliesLost_ = 0;
     std::optional<Clock::time_point> alarmDue_; // the alarm that comes late (alarmAfterSeconds)
+    Clock::time_point started_{};              // what the recurring windows count from
+    bool inSilence_ = false;                   // inside one of the recurring silences
+    bool recurringAlarmRaised_ = false;
     bool silenceReported_ = false;
     bool noPortReported_ = false;
     std::string identifiedAddress_;

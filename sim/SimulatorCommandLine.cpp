@@ -42,6 +42,17 @@ struct Reader {
     }
 };
 
+// --<what>-every and --<what>-for come together, and each stretch is shorter than its period.
+QString PeriodProblem(const QCommandLineParser& parser, const QString& what) {
+    const QString every = what + QStringLiteral("-every");
+    const QString length = what + QStringLiteral("-for");
+    if (parser.isSet(every) != parser.isSet(length))
+        return QStringLiteral("--%1 and --%2 come together").arg(every, length);
+    if (parser.isSet(every) && parser.value(length).toDouble() >= parser.value(every).toDouble())
+        return QStringLiteral("--%1 must be shorter than --%2").arg(length, every);
+    return {};
+}
+
 SimulatorCommandLine Error(const QString& problem) {
     SimulatorCommandLine result;
     result.outcome = SimulatorCommandLine::Outcome::Error;
@@ -82,12 +93,22 @@ SimulatorCommandLine ParseSimulatorCommandLine(const QStringList& arguments) {
                         "going up at each end, a stop between jobs.")},
         {QStringLiteral("job-seconds"), QStringLiteral("Length of one job with --job. Default 20."),
          QStringLiteral("S")},
+        {QStringLiteral("job-pause"),
+         QStringLiteral("Seconds the machine stands stopped between two jobs with --job. Default 5."),
+         QStringLiteral("S")},
         {QStringLiteral("alarm"), QStringLiteral("Start with this alarm code (0-254; 255 is no alarm)."),
          QStringLiteral("CODE")},
         {QStringLiteral("alarm-after"),
          QStringLiteral("With --alarm: the alarm comes only S seconds after the start, so that a connected "
                         "program sees it arrive."),
          QStringLiteral("S")},
+        {QStringLiteral("alarm-every"),
+         QStringLiteral("With --alarm and --alarm-for: the alarm comes every S seconds (the first time S "
+                        "seconds after the start) and clears again after --alarm-for seconds."),
+         QStringLiteral("S")},
+        {QStringLiteral("alarm-for"),
+         QStringLiteral("With --alarm-every: how many seconds each alarm lasts; less than --alarm-every."),
+         QStringLiteral("T")},
         {QStringLiteral("tool-change"), QStringLiteral("Start with a tool change request pending.")},
         {QStringLiteral("loss-requests"), QStringLiteral("Lose requests with probability P (0 to 1)."),
          QStringLiteral("P")},
@@ -96,6 +117,15 @@ SimulatorCommandLine ParseSimulatorCommandLine(const QStringList& arguments) {
         {QStringLiteral("duplicate-replies"), QStringLiteral("Send every reply twice.")},
         {QStringLiteral("silence-after"), QStringLiteral("Answer N requests, then nothing more."),
          QStringLiteral("N")},
+        {QStringLiteral("silence-every"),
+         QStringLiteral("With --silence-for: fall silent every S seconds (the first time S seconds after "
+                        "the start) and answer again after --silence-for seconds. A silence of more than "
+                        "10 s makes a connected program lose the link and connect again."),
+         QStringLiteral("S")},
+        {QStringLiteral("silence-for"),
+         QStringLiteral("With --silence-every: how many seconds each silence lasts; less than "
+                        "--silence-every."),
+         QStringLiteral("T")},
         {QStringLiteral("write-fail-at"), QStringLiteral("Report a USB write failure when chunk K is due."),
          QStringLiteral("K")},
         {QStringLiteral("cancel-at"), QStringLiteral("Report a cancel by the user when chunk K is due."),
@@ -175,6 +205,7 @@ SimulatorCommandLine ParseSimulatorCommandLine(const QStringList& arguments) {
     r.Integer(QStringLiteral("port"), o.port, 1, 65535);
     r.Integer(QStringLiteral("serial"), o.serialNumber, 0, intMax);
     r.Integer(QStringLiteral("job-seconds"), o.jobSeconds, 1, 86400);
+    r.Integer(QStringLiteral("job-pause"), o.jobPauseSeconds, 0, 86400);
     r.Integer(QStringLiteral("alarm"), o.alarmCode, 0, 255);
     r.Integer(QStringLiteral("silence-after"), o.silenceAfterRequests, 0, intMax);
     r.Integer(QStringLiteral("write-fail-at"), o.writeFailAtChunk, 0, intMax);
@@ -189,10 +220,26 @@ SimulatorCommandLine ParseSimulatorCommandLine(const QStringList& arguments) {
            QStringLiteral("a number of seconds above 0"));
     r.Real(QStringLiteral("alarm-after"), o.alarmAfterSeconds, 0.001, 1e7,
            QStringLiteral("a number of seconds above 0"));
+    r.Real(QStringLiteral("alarm-every"), o.alarmEverySeconds, 0.001, 1e7,
+           QStringLiteral("a number of seconds above 0"));
+    r.Real(QStringLiteral("alarm-for"), o.alarmForSeconds, 0.001, 1e7,
+           QStringLiteral("a number of seconds above 0"));
+    r.Real(QStringLiteral("silence-every"), o.silenceEverySeconds, 0.001, 1e7,
+           QStringLiteral("a number of seconds above 0"));
+    r.Real(QStringLiteral("silence-for"), o.silenceForSeconds, 0.001, 1e7,
+           QStringLiteral("a number of seconds above 0"));
     if (!r.problem.isEmpty())
         return Error(r.problem);
     if (parser.isSet(QStringLiteral("alarm-after")) && !parser.isSet(QStringLiteral("alarm")))
         return Error(QStringLiteral("--alarm-after needs --alarm with the alarm code"));
+    if (const QString problem = PeriodProblem(parser, QStringLiteral("alarm")); !problem.isEmpty())
+        return Error(problem);
+    if (parser.isSet(QStringLiteral("alarm-every")) && !parser.isSet(QStringLiteral("alarm")))
+        return Error(QStringLiteral("--alarm-every needs --alarm with the alarm code"));
+    if (parser.isSet(QStringLiteral("alarm-every")) && parser.isSet(QStringLiteral("alarm-after")))
+        return Error(QStringLiteral("--alarm-every and --alarm-after exclude each other"));
+    if (const QString problem = PeriodProblem(parser, QStringLiteral("silence")); !problem.isEmpty())
+        return Error(problem);
 
     SimulatorCommandLine result;
     result.outcome = SimulatorCommandLine::Outcome::Run;

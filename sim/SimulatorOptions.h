@@ -31,6 +31,10 @@ struct SimulatorOptions {
     bool toolChangeRequest = false;
     double alarmAfterSeconds = 0; // above 0: alarmCode comes only this long after the start, so that a
                                   // program already connected sees it arrive
+    // Both above 0 (length shorter than period): alarmCode is raised for alarmForSeconds every
+    // alarmEverySeconds, the first time one period after the start, and cleared in between.
+    double alarmEverySeconds = 0;
+    double alarmForSeconds = 0;
 
     // Faults.
     std::uint32_t seed = 1;        // of the random loss decisions, so that a run can be repeated
@@ -38,6 +42,11 @@ struct SimulatorOptions {
     double replyLoss = 0;          // probability that a reply is lost on its way back
     bool duplicateReplies = false; // every reply is sent twice
     int silenceAfterRequests = -1; // answer this many requests, then none (-1: never fall silent)
+    // Both above 0 (length shorter than period): nothing is answered for silenceForSeconds every
+    // silenceEverySeconds, the first time one period after the start; replies already on their way
+    // still leave.
+    double silenceEverySeconds = 0;
+    double silenceForSeconds = 0;
     int writeFailAtChunk = -1;     // FileData status 1 (write failure) when this chunk is due
     int cancelAtChunk = -1; // FileData status 2 "USER" (cancelled on the controller) when this chunk is due
     int replyDelayMs = 0;   // every reply leaves this long after its request arrived

@@ -1,5 +1,6 @@
 #include "tools/ToolListArithmetic.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace korva::toollist {
@@ -30,7 +31,10 @@ int FirstRow(int thumbTop, int thumbHeight, int trackTop, int trackHeight, int t
 int FetchPercent(int requestedTool, int toolCount) {
     if (toolCount <= 0)
         return 0;
-    return static_cast<int>(std::nearbyint(double(requestedTool) / double(toolCount) * 100.0));
+    // Past the last tool (a controller with fewer tools identified itself during the fetch): the
+    // last tool's 100.
+    const int shown = std::clamp(requestedTool, 0, toolCount);
+    return static_cast<int>(std::nearbyint(double(shown) / double(toolCount) * 100.0));
 }
 
 } // namespace korva::toollist

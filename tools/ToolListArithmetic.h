@@ -16,7 +16,8 @@ int FirstRow(int thumbTop, int thumbHeight, int trackTop, int trackHeight, int t
              int visibleRows = VisibleRows);
 
 // Percentage of a tool fetch shown on the ring: requestedTool / toolCount * 100, rounded half to
-// even; 0 while the tool count is not known.
+// even, with requestedTool taken as at most toolCount (never above 100); 0 while the tool count is
+// not known.
 int FetchPercent(int requestedTool, int toolCount);
 
 } // namespace korva::toollist

@@ -35,7 +35,10 @@ void FileIntakeControl::SendChosenFile() {
         ShowFileLine(QString::fromLatin1(IntakeLook::DropFirstText), IntakeLook::RefusedColour);
         return;
     }
-    if (link_.LinkStatus.LinkState.load() == LinkSendingFile)
+    // Ignored while a file is sent, and while a transfer that has just ended waits for the tick that
+    // shows its outcome: a second click would send the file again and its "File sent" would be lost.
+    const std::int32_t state = link_.LinkStatus.LinkState.load();
+    if (state == LinkSendingFile || state == LinkFileSent)
         return;
     view_.SetStatusLook(QString::fromLatin1(look::SendingFile.text), look::SendingFile.pixels,
                         look::SendingFile.colour);

@@ -44,8 +44,9 @@ public:
     void TakeDroppedFiles(const QList<QUrl>& urls);
 
     // Sends the chosen file: "Drop gcode file first" without an accepted file; ignored while a file is
-    // sent; otherwise the status line, the sent-time line and the ring are set for the transfer and
-    // one engine starts. LinkState is LinkSendingFile when this returns.
+    // sent and while a sent file's outcome waits for the next tick; otherwise the status line, the
+    // sent-time line and the ring are set for the transfer and one engine starts. LinkState is
+    // LinkSendingFile when this returns.
     void SendChosenFile();
 
     // MappedFolder := the first 30 bytes of the text (never half a character), saved. The folder box

@@ -149,9 +149,11 @@ std::int32_t Send_NC_File_Thread_Class::SendFile(SourceFile& file) {
             if (clock_.NowMs() - chunkStart >= TransferTiming::NoProgressMs)
                 return TransferNoResponse;
             // Send (again) and wait for any datagram.
+            // The moment of sending is taken before the request leaves, so that whoever sees the
+            // request (a controller, a test moving a fake clock) sees a time already noted.
             link_.AnyPacketFlag.store(false);
-            sendChunk();
             std::int64_t lastSent = clock_.NowMs();
+            sendChunk();
             while (!link_.AnyPacketFlag.load()) {
                 if (StopRequested())
                     return TransferNone;
@@ -216,9 +218,9 @@ std::int32_t Send_NC_File_Thread_Class::AnnounceFile(const QByteArray& folder, s
     // Whatever an earlier request left in the slot is no answer to this one.
     link_.ClearReply(ReplyKind::FileStart);
     link_.ReplyFlag.store(false);
-    SendFileStartRequest(folder, size);
     const std::int64_t start = clock_.NowMs();
     std::int64_t lastSent = start;
+    SendFileStartRequest(folder, size);
     for (;;) {
         if (StopRequested())
             return TransferNone;

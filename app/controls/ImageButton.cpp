@@ -120,6 +120,19 @@ void ImageButton::mousePressEvent(QMouseEvent* event) {
     event->accept();
 }
 
+void ImageButton::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (!ignoresDoubleClick_) {
+        mousePressEvent(event);
+        return;
+    }
+    // Pressed as far as the pictures go; the release that follows is no click.
+    if (event->button() == Qt::LeftButton)
+        leftDown_ = false;
+    ShowIfSet(table_.Press);
+    Q_EMIT Pressed();
+    event->accept();
+}
+
 void ImageButton::mouseReleaseEvent(QMouseEvent* event) {
     const bool click =
         event->button() == Qt::LeftButton && leftDown_ && QRectF(rect()).contains(event->position());

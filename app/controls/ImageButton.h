@@ -29,7 +29,9 @@ struct ButtonPictures {
 // window-point size. The table of ButtonPictures says which picture each pointer event shows; the
 // table can be changed at any time (the Tools button switches between two sets). A press of any
 // mouse button counts for the pictures; a left-button press and release inside the control emits
-// Clicked() after the release picture is shown.
+// Clicked() after the release picture is shown. The second press of a double click is a press like
+// the first, unless the button ignores double clicks: then it shows its pictures but the release
+// that follows it makes no click (one click, one action, for buttons that start something).
 //
 // A button given keyboard focus (a focus policy) is pressed from the keyboard too: Space, and Enter
 // for a button that is not checkable, show the pressed and then the release picture and emit
@@ -55,6 +57,10 @@ public:
 
     QString Caption() const;
 
+    // Whether the second press of a double click is kept from making a second click.
+    void SetIgnoresDoubleClick(bool ignores) { ignoresDoubleClick_ = ignores; }
+    bool IgnoresDoubleClick() const { return ignoresDoubleClick_; }
+
     void SetCheckable(bool checkable);
     bool IsCheckable() const { return checkable_; }
     // Only the state reported to assistive tools; the owner draws the matching picture.
@@ -72,6 +78,7 @@ protected:
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
@@ -82,6 +89,7 @@ private:
     ButtonPictures table_;
     int shown_ = -1;
     bool leftDown_ = false;
+    bool ignoresDoubleClick_ = false;
     bool checkable_ = false;
     bool checked_ = false;
 };

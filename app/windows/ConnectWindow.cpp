@@ -111,6 +111,7 @@ TfrmConnect::TfrmConnect(SettingsStore& settings, const QString& versionText, QW
     Img_Button_Connect =
         MakeImageButton(this, "Img_Button_Connect", QStringLiteral("Connect"), "ImageList_Connect_Button",
                         ButtonPictures::Ordinary(), QRect(41, 224, 187, 20));
+    Img_Button_Connect->SetIgnoresDoubleClick(true); // one connection per click
 
     Edit_Machine_Name =
         MakeEditBox(this, "Edit_Machine_Name", QStringLiteral("Machine name"), QRect(48, 298, 180, 16));

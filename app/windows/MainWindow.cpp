@@ -31,6 +31,15 @@
 
 namespace korva {
 
+namespace {
+
+// Told when Disconnect could not save the settings (the save error's text goes between): the file
+// still says to connect at start.
+constexpr char DisconnectNotSavedPrefix[] = "Disconnected, but the settings could not be saved:\n";
+constexpr char DisconnectNotSavedSuffix[] = "\nKORVA Rivo will connect to the controller again at its next start.";
+
+} // namespace
+
 TfrmMain::TfrmMain(SettingsStore& settings, TfrmConnect& connectWindow, QWidget* parent, Notifier* notifier)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), settings_(settings),
       connectWindow_(connectWindow), link_(std::make_unique<LinkShared>()) {
@@ -171,20 +180,37 @@ void TfrmMain::Img_Minimize_WindowClick() {
 }
 
 void TfrmMain::Img_Button_DisconnectClick() {
+    // The link, its threads and its timers are stopped first; from here on the connect window comes
+    // back whatever happens to the settings, or the user would be left in a window that shows
+    // nothing live and cannot connect again.
     controller_->Disconnect();
-    const bool saved = Guarded([this] {
-        SettingsRecord& record = settings_.Record();
-        record.AutoConnect.Set(false);
-        record.WindowLeft = x();
-        record.WindowTop = y();
+    QString saveError;
+    SettingsRecord& record = settings_.Record();
+    const SettingsRecord before = record;
+    record.AutoConnect.Set(false);
+    record.WindowLeft = x();
+    record.WindowTop = y();
+    try {
         settings_.SaveSettings();
-    });
-    if (!saved)
-        return;
+    } catch (const std::exception& error) {
+        saveError = ErrorText(error);
+    } catch (...) {
+        saveError = QStringLiteral("Unknown error");
+    }
+    if (!saveError.isNull()) {
+        // Not saved: the record keeps what the file keeps, so that a later save does not undo
+        // what the message below tells.
+        record.AutoConnect = before.AutoConnect;
+        record.WindowLeft = before.WindowLeft;
+        record.WindowTop = before.WindowTop;
+    }
     // The next show starts connecting, in the narrow window: placed for that width.
     ApplyNarrowLayout();
     connectWindow_.show();
     hide();
+    if (!saveError.isNull())
+        ShowError(QString::fromLatin1(DisconnectNotSavedPrefix) + saveError +
+                  QString::fromLatin1(DisconnectNotSavedSuffix));
 }
 
 void TfrmMain::tmr_Get_KORVA_InfoTimer() {

@@ -48,6 +48,7 @@ StatusPanelView::StatusPanelView(QWidget* window, ConnectionController& controll
     Img_Button_Parts_Reset_ =
         MakeImageButton(this, "Img_Button_Parts_Reset", QStringLiteral("Reset"), "ImageList_Reset_Button",
                         ButtonPictures::Ordinary(), QRect(155, 364, 73, 18));
+    Img_Button_Parts_Reset_->SetIgnoresDoubleClick(true);
 
     // Its box reaches 6 points past the window's bottom: the text is fitted to the part inside.
     lbl_KORVA_Info_ =

@@ -27,6 +27,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
@@ -112,6 +113,8 @@ private Q_SLOTS:
     void toolsButtonTogglesThePanelAndSaves();
     void toolsPanelOpenAtCreationGivesTheWideWindow();
     void toolsButtonThatCannotSaveChangesNothing();
+    void secondPressOfADoubleClickMakesNoClick_data();
+    void secondPressOfADoubleClickMakesNoClick();
     void dropsAreRefusedWhenSwitchedOffOrWhileSending();
     void windowOffEveryScreenIsCentredOnMonitorZero_data();
     void windowOffEveryScreenIsCentredOnMonitorZero();
@@ -120,7 +123,7 @@ private Q_SLOTS:
     void windowSystemCannotMaximiseOrMinimise();
     void minimiseButtonMinimises();
     void disconnectStopsTheLinkAndReturnsToTheConnectWindow();
-    void disconnectThatCannotSaveStaysInTheMainWindow();
+    void disconnectThatCannotSaveStillReturnsToTheConnectWindow();
     void destructionStoresThePositionOnlyWhileConnected_data();
     void destructionStoresThePositionOnlyWhileConnected();
 };
@@ -619,6 +622,38 @@ void MainWindowTest::toolsButtonThatCannotSaveChangesNothing() {
     QCOMPARE(w.Tools().Img_Button_Tools()->ShownPicture(), 1); // still the closed set
 }
 
+void MainWindowTest::secondPressOfADoubleClickMakesNoClick_data() {
+    QTest::addColumn<QString>("button");
+    QTest::newRow("Send File") << "Img_Send_File_Connect";
+    QTest::newRow("Get Tools Data") << "Img_Get_Tools_Data";
+    QTest::newRow("Reset") << "Img_Button_Parts_Reset";
+    QTest::newRow("Connect") << "Img_Button_Connect";
+}
+
+void MainWindowTest::secondPressOfADoubleClickMakesNoClick() {
+    // Buttons that start something: one double click, one action.
+    QFETCH(QString, button);
+    MainWindowFixture f([](SettingsRecord& r) { r.ControllerIp = loopback::MainWindow.OctetsAt(0); });
+    auto* b = f.main->findChild<ImageButton*>(button);
+    if (!b)
+        b = f.connectWindow->findChild<ImageButton*>(button);
+    QVERIFY(b);
+    QSignalSpy clicks(b, &ImageButton::Clicked);
+
+    Press(b);
+    Release(b);
+    QCOMPARE(clicks.size(), 1);
+    SendMouse(b, QEvent::MouseButtonDblClick, {2, 2});
+    QCOMPARE(b->ShownPicture(), 2); // looks pressed all the same
+    Release(b);
+    QCOMPARE(b->ShownPicture(), 1);
+    QCOMPARE(clicks.size(), 1);
+
+    // The next single click after it is a click again.
+    Click(b);
+    QCOMPARE(clicks.size(), 2);
+}
+
 void MainWindowTest::dropsAreRefusedWhenSwitchedOffOrWhileSending() {
     MainWindowFixture f;
     TfrmMain& w = *f.main;
@@ -801,20 +836,43 @@ void MainWindowTest::disconnectStopsTheLinkAndReturnsToTheConnectWindow() {
     QCOMPARE(f.connectWindow->pos(), QPoint(70, 80));
 }
 
-void MainWindowTest::disconnectThatCannotSaveStaysInTheMainWindow() {
+void MainWindowTest::disconnectThatCannotSaveStillReturnsToTheConnectWindow() {
     MainWindowFixture f([](SettingsRecord& r) {
         r.AutoConnect.Set(true);
         r.ControllerIp = loopback::MainWindow.OctetsAt(2);
+        r.WindowLeft = 11;
+        r.WindowTop = 12;
     });
     TfrmMain& w = *f.main;
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    f.settings.BreakFolder();
-    w.Img_Button_DisconnectClick();
-    QCOMPARE(f.errors.Texts().size(), 1);
-    QVERIFY(!w.Controller().Receiver()); // the link itself is stopped
-    QVERIFY(w.isVisible());
-    QVERIFY(!f.connectWindow->isVisible());
+    w.move(70, 80);
+    QTRY_VERIFY(w.Link().ReceiverRunning.load());
+    {
+        FullDisk full;
+        QVERIFY(full.Active());
+        Click(w.Img_Button_Disconnect());
+    }
+
+    // The link is stopped and the connect window is back, where the connect can be made again.
+    QVERIFY(!w.Controller().Receiver());
+    QVERIFY(!w.tmr_Get_KORVA_Info()->isActive());
+    QVERIFY(!w.tmr_Connection_Timeout()->isActive());
+    QVERIFY(!w.isVisible());
+    QVERIFY(f.connectWindow->isVisible());
+    // Told once, with the save's error, and what the next start will do.
+    QCOMPARE(f.errors.Texts(),
+             QStringList{QStringLiteral("Disconnected, but the settings could not be saved:\n"
+                                        "Cannot write the settings file ") +
+                         f.settings.Store().FilePath() +
+                         QStringLiteral(": File too large\n"
+                                        "KORVA Rivo will connect to the controller again at its next start.")});
+    // The file still says to connect at start, and so does the record a later save writes.
+    const SettingsRecord disk = f.settings.OnDisk();
+    QVERIFY(disk.AutoConnect.IsSet());
+    QCOMPARE(QPoint(disk.WindowLeft, disk.WindowTop), QPoint(11, 12));
+    QVERIFY(f.Record().AutoConnect.IsSet());
+    QCOMPARE(QPoint(f.Record().WindowLeft, f.Record().WindowTop), QPoint(11, 12));
 }
 
 void MainWindowTest::destructionStoresThePositionOnlyWhileConnected_data() {

@@ -96,6 +96,42 @@ QStringList Reported(ControllerRig& rig) {
     return rig.events.TakeOnly(RecordingLinkEvents::Reported());
 }
 
+// A tool fetch played by the test: the tick driven by hand, the receiver never started (the test hands
+// it the controller's replies with TakeDatagram), the requests caught by a scripted controller. Every
+// step happens when the test says, so each order of the receiver's and the tick's actions is exact.
+struct FetchRig {
+    explicit FetchRig(const std::string& address, int toolCount = 32)
+        : peer(address), receiver(link) {
+        link.SetAllToolNames("from an earlier fetch");
+        link.Sender.OpenTxSocket(address);
+        link.LinkStatus.ToolCount = toolCount;
+        link.LinkStatus.LinkState = LinkPolling;
+    }
+    void Answer(const QByteArray& reply) { receiver.TakeDatagram(Bytes(reply), int(reply.size())); }
+    void AnswerWithItsName(int tool) { Answer(ToolNameReplyBytes(tool, ToolNameFor(tool))); }
+    // The tool the next request asks for (0: none came).
+    int NextRequestedTool() {
+        const QByteArray request = peer.Take(10000);
+        if (request.size() < 6 || CommandOf(request) != int(LinkCommand::ToolName))
+            return 0;
+        return std::uint8_t(request[5]);
+    }
+    // 500 ms of a fetch's 10 ms ticks; the last one resends the request or gives the tool up.
+    void TicksOfOneResendPeriod() {
+        for (int i = 0; i <= ToolResendAfterMs / UiTickToolFetchMs; ++i)
+            controller.Tick();
+    }
+    int State() const { return link.LinkStatus.LinkState.load(); }
+
+    LinkShared link;
+    QTimer tickTimer;
+    QTimer watchdogTimer;
+    ScriptedController peer;
+    ConnectionController controller{link, tickTimer, watchdogTimer};
+    RecordingLinkEvents events{controller};
+    UDP_Server_Thread_Class receiver; // never started
+};
+
 // Lets requests that a faulty tick might have sent arrive before counting them.
 void SettleNetwork() {
     QTest::qWait(100);
@@ -115,6 +151,9 @@ private Q_SLOTS:
     void pollingSendsTwoStatusRequestsOnlyAfterAnAnsweredTick();
     void jobCountResetIsSentUntilAcknowledged();
     void lostToolNameRequestIsResentAfter500ms();
+    void toolAnsweredOnlyByOtherRepliesIsGivenUp_data();
+    void toolAnsweredOnlyByOtherRepliesIsGivenUp();
+    void receiverAndTickActingOnTheSameToolSkipNone();
     void watchdogExpiresOn101stTickAndLinkReconnects();
     void watchdogReloadedByAValidDatagramStartsCountingAgain();
     void watchdogExpiryDuringFetchGoesBackToThePollingTick();
@@ -319,6 +358,153 @@ void ConnectionControllerTest::lostToolNameRequestIsResentAfter500ms() {
     QCOMPARE(rig.link.LinkStatus.ToolResendClock.load(), 0);
 }
 
+void ConnectionControllerTest::toolAnsweredOnlyByOtherRepliesIsGivenUp_data() {
+    QTest::addColumn<int>("tool");          // the tool whose requests are answered otherwise
+    QTest::addColumn<QByteArray>("answer"); // what answers them (empty: nothing)
+    QTest::addColumn<int>("copies");        // how many times it comes per answered request
+    QTest::addColumn<int>("answerEvery");   // every request, or every other one (silent between)
+    QTest::addColumn<int>("sends");         // requests for the tool until it is given up (0: never)
+    const QByteArray zero = ToolNameReplyBytes(0, "stray");
+    const QByteArray above = ToolNameReplyBytes(119, "stray");
+    const QByteArray next = ToolNameReplyBytes(6, ToolNameFor(6));
+    const QByteArray previous = ToolNameReplyBytes(4, ToolNameFor(4));
+    // The first request and three resends, each answered otherwise: given up.
+    QTest::newRow("tool 0") << 5 << zero << 1 << 1 << 4;
+    QTest::newRow("tool 0 twice") << 5 << zero << 2 << 1 << 4;
+    QTest::newRow("tool 119") << 5 << above << 1 << 1 << 4;
+    QTest::newRow("tool 119 twice") << 5 << above << 2 << 1 << 4;
+    QTest::newRow("the next tool") << 5 << next << 1 << 1 << 4;
+    QTest::newRow("the next tool twice") << 5 << next << 2 << 1 << 4;
+    QTest::newRow("the previous tool") << 5 << previous << 1 << 1 << 4;
+    QTest::newRow("the previous tool twice") << 5 << previous << 2 << 1 << 4;
+    QTest::newRow("another reply altogether") << 5 << MakeReply(LinkCommand::SetClock) << 1 << 1 << 4;
+    // Silent requests between them are not counted, and do not start the count again.
+    QTest::newRow("tool 0, every other request") << 5 << zero << 1 << 2 << 7;
+    // Silence alone is the watchdog's to end.
+    QTest::newRow("no reply at all") << 5 << QByteArray() << 0 << 1 << 0;
+    QTest::newRow("the last tool, tool 0") << 32 << zero << 1 << 1 << 4;
+}
+
+void ConnectionControllerTest::toolAnsweredOnlyByOtherRepliesIsGivenUp() {
+    QFETCH(int, tool);
+    QFETCH(QByteArray, answer);
+    QFETCH(int, copies);
+    QFETCH(int, answerEvery);
+    QFETCH(int, sends);
+    FetchRig rig(loopback::ConnectionController.At(9));
+    QVERIFY(rig.peer.Bound());
+    rig.controller.FetchTools();
+
+    // The controller answers every request with the tool's name, except those for `tool`.
+    constexpr int SendsWatched = 12; // where a tool that is never given up is left waiting
+    int sendsOfTool = 0;
+    while (rig.State() == LinkFetchingTools && sendsOfTool < SendsWatched) {
+        const int requested = rig.NextRequestedTool();
+        QVERIFY2(requested != 0, "no request came");
+        QVERIFY(requested <= 32);
+        if (requested != tool) {
+            rig.AnswerWithItsName(requested);
+            continue;
+        }
+        ++sendsOfTool;
+        if (sendsOfTool % answerEvery == 1 % answerEvery)
+            for (int i = 0; i < copies; ++i)
+                rig.Answer(answer);
+        rig.TicksOfOneResendPeriod();
+    }
+
+    if (sends == 0) {
+        QCOMPARE(rig.State(), int(LinkFetchingTools));
+        QCOMPARE(rig.link.LinkStatus.RequestedTool.load(), tool);
+        QCOMPARE(rig.NextRequestedTool(), tool); // asked for again and again
+        return;
+    }
+    // Given up 500 ms after its last request, which was answered otherwise too: a name left from an
+    // earlier fetch is gone.
+    QCOMPARE(sendsOfTool, sends);
+    QCOMPARE(rig.link.ToolName(tool), QByteArray("-"));
+    if (tool < 32) {
+        // The fetch went on from the next tool to the last, which ended it; the next tick shows the end.
+        QCOMPARE(rig.State(), int(LinkToolsFetched));
+        rig.controller.Tick();
+    } // giving up the last tool ends the fetch, and the same tick shows the end
+    QCOMPARE(rig.State(), int(LinkPolling));
+    QCOMPARE(rig.events.Count("ToolFetchEnded"), 1);
+    QCOMPARE(rig.link.LinkStatus.RequestedTool.load(), 32);
+    for (int n = 1; n <= 32; ++n) {
+        if (n != tool)
+            QCOMPARE(rig.link.ToolName(n), ToolNameFor(n));
+    }
+    SettleNetwork();
+    QCOMPARE(rig.peer.Count(LinkCommand::ToolName), 31 + sends);
+}
+
+void ConnectionControllerTest::receiverAndTickActingOnTheSameToolSkipNone() {
+    FetchRig rig(loopback::ConnectionController.At(10));
+    QVERIFY(rig.peer.Bound());
+    const QByteArray stray = ToolNameReplyBytes(0, "stray");
+    rig.controller.FetchTools();
+    for (int n = 1; n <= 4; ++n) {
+        QCOMPARE(rig.NextRequestedTool(), n);
+        rig.AnswerWithItsName(n);
+    }
+
+    // Tool 5: the tick gives it up, and then its name arrives after all. The name is kept; the fetch
+    // is not moved on a second time, so tool 6 is not skipped.
+    for (int send = 1; send <= 4; ++send) {
+        QCOMPARE(rig.NextRequestedTool(), 5);
+        rig.Answer(stray);
+        rig.TicksOfOneResendPeriod();
+    }
+    QCOMPARE(rig.NextRequestedTool(), 6);
+    QCOMPARE(rig.link.ToolName(5), QByteArray("-"));
+    rig.AnswerWithItsName(5);
+    QCOMPARE(rig.link.ToolName(5), ToolNameFor(5));
+    QCOMPARE(rig.link.LinkStatus.RequestedTool.load(), 6);
+
+    // Tool 6: answered otherwise three times; on the fourth request its name arrives just before
+    // the tick would give it up. The receiver moves on; the count begins again for tool 7.
+    for (int send = 1; send <= 3; ++send) {
+        if (send > 1)
+            QCOMPARE(rig.NextRequestedTool(), 6);
+        rig.Answer(stray);
+        rig.TicksOfOneResendPeriod();
+    }
+    QCOMPARE(rig.NextRequestedTool(), 6);
+    rig.Answer(stray);
+    rig.AnswerWithItsName(6);
+    QCOMPARE(rig.NextRequestedTool(), 7);
+    // The tick that had found tool 6 last asked for, acting just after the receiver: nothing more
+    // moves, nothing is sent, and tool 6 keeps its name.
+    const ToolFetchStep late = rig.link.SkipTool(6);
+    QCOMPARE(late.nextTool, 0);
+    QVERIFY(!late.ended);
+    QCOMPARE(rig.link.LinkStatus.RequestedTool.load(), 7);
+    QCOMPARE(rig.link.ToolName(6), ToolNameFor(6));
+    // Tool 7 answered otherwise once is asked for again, not given up.
+    rig.Answer(stray);
+    rig.TicksOfOneResendPeriod();
+    QCOMPARE(rig.NextRequestedTool(), 7);
+    QCOMPARE(rig.link.LinkStatus.RequestedTool.load(), 7);
+
+    // The rest of the fetch goes as usual.
+    for (int n = 7; n <= 32; ++n) {
+        rig.AnswerWithItsName(n);
+        if (n < 32)
+            QCOMPARE(rig.NextRequestedTool(), n + 1);
+    }
+    QCOMPARE(rig.State(), int(LinkToolsFetched));
+    // The tick that had found the last tool asked for, after the receiver has ended the fetch.
+    const ToolFetchStep afterEnd = rig.link.SkipTool(32);
+    QVERIFY(!afterEnd.ended);
+    QCOMPARE(rig.link.ToolName(32), ToolNameFor(32));
+    for (int n = 1; n <= 32; ++n)
+        QCOMPARE(rig.link.ToolName(n), ToolNameFor(n));
+    SettleNetwork();
+    // 1 to 4; 5 four times and 6; 6 three more times and 7; 7 again; 8 to 32.
+    QCOMPARE(rig.peer.Total(), 4 + 5 + 4 + 1 + 25);
+}
+
 void ConnectionControllerTest::watchdogExpiresOn101stTickAndLinkReconnects() {
     ControllerRig rig(loopback::ConnectionController.At(5));
     QVERIFY(rig.Connect());
@@ -455,6 +641,7 @@ void ConnectionControllerTest::clicksDuringTransferOrFetchChangeNothing_data() {
     QTest::addColumn<int>("state");
     QTest::newRow("file transfer") << int(LinkSendingFile);
     QTest::newRow("tool fetch") << int(LinkFetchingTools);
+    QTest::newRow("file sent, its outcome not shown yet") << int(LinkFileSent);
 }
 
 void ConnectionControllerTest::clicksDuringTransferOrFetchChangeNothing() {

@@ -3,8 +3,9 @@
 #include "SimTestClient.h"
 #include "sim/ControllerSimulator.h"
 #include "sim/FileSink.h"
-#include "support/RandomBytes.h"
+#include "sim/RecurringWindow.h"
 #include "support/LoopbackAddresses.h"
+#include "support/RandomBytes.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -160,6 +161,10 @@ private Q_SLOTS:
     void writeFailureAndCancelAreAnsweredAtTheirChunk();
     void fallsSilentAfterTheGivenNumberOfRequests();
     void setSilentStopsAndResumesTheReplies();
+    void recurringWindowHoldsItsStretchesOnly_data();
+    void recurringWindowHoldsItsStretchesOnly();
+    void recurringSilencesEndAndComeBack();
+    void recurringAlarmIsRaisedAndCleared();
     void lostRequestsAreNeitherCountedNorAnswered();
     void lostRepliesAreCountedButNeverArrive();
     void duplicatedRepliesArriveTwice();
@@ -619,6 +624,117 @@ void TestControllerSimulator::setSilentStopsAndResumesTheReplies() {
     rig.sim->SetSilent(false);
     QVERIFY(AskStatus(rig));
     QCOMPARE(rig.sim->RequestCount(LinkCommand::Status), 2);
+}
+
+void TestControllerSimulator::recurringWindowHoldsItsStretchesOnly_data() {
+    QTest::addColumn<double>("period");
+    QTest::addColumn<double>("length");
+    QTest::addColumn<double>("at"); // seconds after the start
+    QTest::addColumn<bool>("inside");
+
+    QTest::newRow("at the start") << 10.0 << 3.0 << 0.0 << false;
+    QTest::newRow("the first period has no window") << 10.0 << 3.0 << 2.0 << false;
+    QTest::newRow("just before the first window") << 10.0 << 3.0 << 9.999 << false;
+    QTest::newRow("first window opens") << 10.0 << 3.0 << 10.0 << true;
+    QTest::newRow("inside the first window") << 10.0 << 3.0 << 12.999 << true;
+    QTest::newRow("first window has closed") << 10.0 << 3.0 << 13.0 << false;
+    QTest::newRow("between two windows") << 10.0 << 3.0 << 19.9 << false;
+    QTest::newRow("second window") << 10.0 << 3.0 << 20.5 << true;
+    QTest::newRow("after an hour of windows") << 10.0 << 3.0 << 3600.5 << true;
+    QTest::newRow("an hour later, between windows") << 10.0 << 3.0 << 3605.0 << false;
+    QTest::newRow("fractions of a second") << 0.8 << 0.4 << 1.7 << true;
+    QTest::newRow("fractions, window closed") << 0.8 << 0.4 << 2.0 << false;
+    QTest::newRow("length as long as the period: never") << 10.0 << 10.0 << 15.0 << false;
+    QTest::newRow("no period: never") << 0.0 << 3.0 << 1.0 << false;
+    QTest::newRow("no length: never") << 10.0 << 0.0 << 10.0 << false;
+}
+
+void TestControllerSimulator::recurringWindowHoldsItsStretchesOnly() {
+    QFETCH(double, period);
+    QFETCH(double, length);
+    QFETCH(double, at);
+    QFETCH(bool, inside);
+    const RecurringWindow window(period, length);
+    const auto sinceStart =
+        std::chrono::duration_cast<RecurringWindow::Duration>(std::chrono::duration<double>(at));
+    QCOMPARE(window.Contains(sinceStart), inside);
+}
+
+void TestControllerSimulator::recurringSilencesEndAndComeBack() {
+    SimulatorOptions options;
+    options.address = loopback::ControllerSimulator.At(19);
+    options.port = 0;
+    options.silenceEverySeconds = 0.8;
+    options.silenceForSeconds = 0.4;
+    QMutex lock;
+    QStringList events; // outlives the simulator that writes it
+    ControllerSimulator sim(options);
+    sim.onEvent = [&](const QString& line) {
+        QMutexLocker locker(&lock);
+        events << line;
+    };
+    QVERIFY(sim.Start());
+    SimTestClient client;
+    QVERIFY(client.Open(options.address));
+    client.Aim(sim.Port());
+
+    // Asked every pass: answers, then a silence, then answers again. The time of each is not
+    // looked at; a silence that never comes or never ends is what fails.
+    int asked = 0;
+    int answeredBefore = 0;
+    int unanswered = 0;
+    int answeredAfter = 0;
+    QElapsedTimer clock;
+    clock.start();
+    while (answeredAfter < 3 && clock.elapsed() < 20000) {
+        client.Send([&](RequestBuffer& b) { return BuildIdentify(b, client.Port()); });
+        ++asked;
+        const bool answered = client.ReceiveCommand(LinkCommand::Identify, 150).has_value();
+        if (answered && unanswered == 0)
+            ++answeredBefore;
+        else if (!answered && answeredBefore > 0)
+            ++unanswered;
+        else if (answered)
+            ++answeredAfter;
+    }
+    QVERIFY(answeredBefore > 0);
+    QVERIFY(unanswered > 0);
+    QCOMPARE(answeredAfter, 3);
+    // Requests in the silence are received and counted, only not answered.
+    QCOMPARE(sim.RequestCount(LinkCommand::Identify), asked);
+
+    QMutexLocker locker(&lock);
+    const QString log = events.join(QLatin1Char('|'));
+    QVERIFY2(log.contains(QStringLiteral("silent for 0.4 s every 0.8 s")), qPrintable(log));
+    QVERIFY2(log.contains(QStringLiteral("silent for 0.4 s: requests are not answered")), qPrintable(log));
+    QVERIFY2(log.contains(QStringLiteral("answering again")), qPrintable(log));
+}
+
+void TestControllerSimulator::recurringAlarmIsRaisedAndCleared() {
+    SimulatorOptions options;
+    options.address = loopback::ControllerSimulator.At(19);
+    options.port = 0;
+    options.alarmCode = 12;
+    options.alarmEverySeconds = 0.6;
+    options.alarmForSeconds = 0.3;
+    ControllerSimulator sim(options);
+    // No alarm before the first period has passed.
+    QCOMPARE(sim.Status().alarmCode, LinkPacket::NoAlarm);
+    QVERIFY(sim.Start());
+
+    // The alarm comes and clears again, more than once. Only the changes are kept, so a look that
+    // comes late misses a whole alarm at worst, which leaves the order as it is.
+    QList<std::uint8_t> seen{LinkPacket::NoAlarm};
+    QElapsedTimer clock;
+    clock.start();
+    while (seen.size() < 5 && clock.elapsed() < 20000) {
+        const std::uint8_t code = sim.Status().alarmCode;
+        if (code != seen.last())
+            seen << code;
+        QTest::qWait(10);
+    }
+    const QList<std::uint8_t> expected{LinkPacket::NoAlarm, 12, LinkPacket::NoAlarm, 12, LinkPacket::NoAlarm};
+    QCOMPARE(seen, expected);
 }
 
 void TestControllerSimulator::lostRequestsAreNeitherCountedNorAnswered() {

@@ -106,6 +106,19 @@ void TestSimCommandLine::everyOptionReachesTheSimulator() {
     QCOMPARE(o.stopAfterSeconds, 2.5);
 
     QVERIFY(Parse({"--no-usb"}).options.usbFolder.isEmpty());
+
+    // The recurring alarm and silence, and the pause between jobs.
+    const SimulatorCommandLine r =
+        Parse({"--alarm", "3", "--alarm-every", "90", "--alarm-for", "8.5", "--silence-every", "75",
+               "--silence-for", "12.25", "--job-pause", "30"});
+    QCOMPARE(r.outcome, SimulatorCommandLine::Outcome::Run);
+    QCOMPARE(r.options.alarmCode, std::uint8_t{3});
+    QCOMPARE(r.options.alarmEverySeconds, 90.0);
+    QCOMPARE(r.options.alarmForSeconds, 8.5);
+    QCOMPARE(r.options.alarmAfterSeconds, 0.0);
+    QCOMPARE(r.options.silenceEverySeconds, 75.0);
+    QCOMPARE(r.options.silenceForSeconds, 12.25);
+    QCOMPARE(r.options.jobPauseSeconds, 30);
 }
 
 void TestSimCommandLine::helpIsOffered() {
@@ -113,6 +126,8 @@ void TestSimCommandLine::helpIsOffered() {
     QCOMPARE(c.outcome, SimulatorCommandLine::Outcome::Help);
     QVERIFY(c.text.contains(QStringLiteral("--loss-replies")));
     QVERIFY(c.text.contains(QStringLiteral("--no-usb")));
+    QVERIFY(c.text.contains(QStringLiteral("--silence-every")));
+    QVERIFY(c.text.contains(QStringLiteral("--silence-for")));
 }
 
 void TestSimCommandLine::badCommandLinesAreRefusedWithAReason_data() {
@@ -136,6 +151,23 @@ void TestSimCommandLine::badCommandLinesAreRefusedWithAReason_data() {
         << QStringList{"--alarm-after", "10"} << QStringLiteral("needs --alarm");
     QTest::newRow("late alarm at once")
         << QStringList{"--alarm", "5", "--alarm-after", "0"} << QStringLiteral("--alarm-after");
+    QTest::newRow("silence without its length")
+        << QStringList{"--silence-every", "60"} << QStringLiteral("come together");
+    QTest::newRow("silence length without its period")
+        << QStringList{"--silence-for", "12"} << QStringLiteral("come together");
+    QTest::newRow("silence as long as its period")
+        << QStringList{"--silence-every", "12", "--silence-for", "12"} << QStringLiteral("shorter than");
+    QTest::newRow("silence of no time")
+        << QStringList{"--silence-every", "60", "--silence-for", "0"} << QStringLiteral("--silence-for");
+    QTest::newRow("recurring alarm without its code")
+        << QStringList{"--alarm-every", "60", "--alarm-for", "5"} << QStringLiteral("needs --alarm");
+    QTest::newRow("recurring alarm longer than its period")
+        << QStringList{"--alarm", "5", "--alarm-every", "6", "--alarm-for", "7"}
+        << QStringLiteral("shorter than");
+    QTest::newRow("recurring and late alarm")
+        << QStringList{"--alarm", "5", "--alarm-every", "60", "--alarm-for", "5", "--alarm-after", "3"}
+        << QStringLiteral("exclude each other");
+    QTest::newRow("negative job pause") << QStringList{"--job-pause", "-1"} << QStringLiteral("--job-pause");
     QTest::newRow("negative chunk") << QStringList{"--cancel-at", "-1"} << QStringLiteral("--cancel-at");
     QTest::newRow("seconds not a number") << QStringList{"--seconds", "soon"} << QStringLiteral("--seconds");
     QTest::newRow("software name beyond its field")

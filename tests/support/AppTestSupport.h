@@ -8,7 +8,9 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <csignal>
 #include <memory>
+#include <sys/resource.h>
 
 namespace korva::test {
 
@@ -37,6 +39,35 @@ public:
 private:
     QTemporaryDir dir_;
     SettingsStore store_;
+};
+
+// While it lives, the process may write files of at most 1000 bytes, as on a disk that is full:
+// a settings save runs out of room midway ("File too large") and the file in place is kept.
+class FullDisk {
+public:
+    FullDisk() {
+        if (getrlimit(RLIMIT_FSIZE, &old_) != 0)
+            return;
+        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = old_;
+        small.rlim_cur = 1000;
+        active_ = setrlimit(RLIMIT_FSIZE, &small) == 0;
+    }
+    ~FullDisk() {
+        if (active_)
+            setrlimit(RLIMIT_FSIZE, &old_);
+        if (oldHandler_ != SIG_ERR)
+            std::signal(SIGXFSZ, oldHandler_);
+    }
+    FullDisk(const FullDisk&) = delete;
+    FullDisk& operator=(const FullDisk&) = delete;
+
+    bool Active() const { return active_; }
+
+private:
+    rlimit old_{};
+    void (*oldHandler_)(int) = SIG_ERR;
+    bool active_ = false;
 };
 
 // Captures the texts the general error handler would show in an error box.

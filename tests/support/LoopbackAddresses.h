@@ -34,7 +34,7 @@ struct Block {
 // One block per test program.
 inline constexpr Block UdpSocket{21, 2};
 inline constexpr Block RequestSender{25, 1};
-inline constexpr Block ControllerSimulator{31, 19};
+inline constexpr Block ControllerSimulator{31, 20};
 inline constexpr Block ReceiverThread{51, 10};
 inline constexpr Block ConnectionController{61, 15};
 inline constexpr Block LinkWithSimulator{76, 3};
@@ -50,11 +50,13 @@ inline constexpr Block LinkNotifications{95, 2};
 inline constexpr Block ConnectWindow{187, 1};
 
 // Taken outside the tests, by programs with their own constant: the lock-step benchmark, the idle
-// benchmark, the screenshot tool and the transfer benchmark.
+// benchmark, the screenshot tool, the transfer benchmark and the soak benchmark (whose korva-sim
+// process answers there).
 inline constexpr Block BenchLockstep{29, 1};
 inline constexpr Block BenchIdle{97, 1};
 inline constexpr Block Screenshots{98, 1};
 inline constexpr Block BenchTransfer{99, 2};
+inline constexpr Block BenchSoak{120, 1};
 
 inline constexpr Block AllBlocks[] = {UdpSocket,         RequestSender,  ControllerSimulator,
                                       ReceiverThread,    ConnectionController, LinkWithSimulator,
@@ -62,7 +64,7 @@ inline constexpr Block AllBlocks[] = {UdpSocket,         RequestSender,  Control
                                       PacketSignal,      TransferEngine, TransferDisplay,
                                       TransferWindow,    BenchLockstep,  BenchIdle,
                                       Screenshots,       BenchTransfer,  LinkLateReplies,
-                                      LinkNotifications, ConnectWindow};
+                                      LinkNotifications, BenchSoak,      ConnectWindow};
 
 constexpr bool BlocksAreApart() {
     for (const Block& a : AllBlocks) {

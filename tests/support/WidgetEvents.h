@@ -28,6 +28,15 @@ inline void Click(QWidget* widget, QPointF local = {2, 2}) {
     Release(widget, local);
 }
 
+// A double click as the window system delivers it: press, release, then the second press as a
+// double-click event, and its release.
+inline void DoubleClick(QWidget* widget, QPointF local = {2, 2}, QPointF secondLocal = {2, 2}) {
+    Press(widget, local);
+    Release(widget, local);
+    SendMouse(widget, QEvent::MouseButtonDblClick, secondLocal);
+    Release(widget, secondLocal);
+}
+
 inline void Enter(QWidget* widget) {
     QEnterEvent event(QPointF(1, 1), QPointF(1, 1), widget->mapToGlobal(QPointF(1, 1)));
     QApplication::sendEvent(widget, &event);

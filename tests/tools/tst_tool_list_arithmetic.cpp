@@ -108,6 +108,9 @@ void ToolListArithmeticTest::fetchPercent_data() {
     QTest::newRow("first of 118") << 1 << 118 << 1;
     QTest::newRow("last of 118") << 118 << 118 << 100;
     QTest::newRow("count not known") << 1 << 0 << 0;
+    // A controller with fewer tools identified itself during the fetch: never above the last tool.
+    QTest::newRow("one past the last of 32") << 33 << 32 << 100;
+    QTest::newRow("far past the last of 32") << 100 << 32 << 100;
 }
 
 void ToolListArithmeticTest::fetchPercent() {

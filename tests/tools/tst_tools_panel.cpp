@@ -108,6 +108,7 @@ private Q_SLOTS:
     void thumbFollowsTheToolCount_data();
     void thumbFollowsTheToolCount();
     void toolListRowsFollowTheThumb();
+    void toolListTrackTakesBothPressesOfADoubleClick();
     void fetchProgressGoesOnTheRing();
     void fetchEndShowsTheFirstTenTools();
 
@@ -308,6 +309,17 @@ void ToolsPanelTest::toolListRowsFollowTheThumb() {
                      QStringLiteral("T%1").arg(c.firstTool + row));
         }
     }
+}
+
+void ToolsPanelTest::toolListTrackTakesBothPressesOfADoubleClick() {
+    // Scrolling counts every press: the second press of a double click places the thumb again.
+    MainWindowFixture f;
+    ToolsPanel& tools = f.main->Tools();
+    tools.SetToolCount(100);
+    DoubleClick(tools.lbl_Tools_Sliderbar_Back(), {8, 160}, {8, 314});
+    QCOMPARE(tools.Img_Tools_Scrollbar()->y(), 315); // the bottom, where the second press was
+    QCOMPARE(tools.FirstShownTool(), 91);
+    QVERIFY(!tools.ThumbDragging);
 }
 
 void ToolsPanelTest::fetchProgressGoesOnTheRing() {

@@ -147,6 +147,8 @@ private Q_SLOTS:
     void acceptedDropHidesTheFileSentLineRefusalLeavesIt();
     void sendWithoutAFileAsksForOne();
     void dropsAndClicksAreIgnoredWhileSending();
+    void clicksBeforeTheOutcomeIsShownChangeNothing_data();
+    void clicksBeforeTheOutcomeIsShownChangeNothing();
     void outcomeMessageIsShownOnce();
     void folderBoxStoresTheFirstThirtyBytes();
     void folderBoxThatCannotSaveSaysSoOnce();
@@ -157,6 +159,7 @@ private Q_SLOTS:
     void folderDropThatDoesNotFitIsRefused();
     void fileArrivesWholeThroughTheWindow();
     void failedTransferShowsItsMessageAndTheProgramCarriesOn();
+    void doubleClickOnSendSendsTheFileOnce();
     void disconnectDuringATransferReturnsPromptly();
     void closingTheWindowDuringATransferReturnsPromptly();
 };
@@ -249,6 +252,42 @@ void TransferWindowTest::dropsAndClicksAreIgnoredWhileSending() {
     QVERIFY(!w.Transfer().Runner().IsRunning());
     QCOMPARE(ws.State(), int(LinkSendingFile));
     w.Link().LinkStatus.LinkState.store(LinkPolling);
+}
+
+void TransferWindowTest::clicksBeforeTheOutcomeIsShownChangeNothing_data() {
+    QTest::addColumn<QString>("button");
+    QTest::newRow("Send File") << "Img_Send_File_Connect";
+    QTest::newRow("Reset") << "Img_Button_Parts_Reset";
+    QTest::newRow("Get Tools Data") << "Img_Get_Tools_Data";
+}
+
+void TransferWindowTest::clicksBeforeTheOutcomeIsShownChangeNothing() {
+    // The engine has just ended with every chunk acknowledged (LinkFileSent); the tick that shows it has
+    // not come yet.
+    QFETCH(QString, button);
+    Windows ws;
+    TfrmMain& w = ws.Main();
+    w.show();
+    DropOn(&w, {QUrl::fromLocalFile(QStringLiteral("/jobs/part.nc"))});
+    w.Transfer().Display().ShowTransferStarting(QStringLiteral("part.nc"));
+    w.Status().lbl_Machine_Status()->setText(QStringLiteral("Sending File..."));
+    w.Link().LinkStatus.LinkState.store(LinkFileSent);
+    QSignalSpy succeeded(&w.Controller(), &ConnectionController::TransferSent);
+
+    auto* b = w.findChild<ImageButton*>(button);
+    QVERIFY(b);
+    Click(b);
+    QCOMPARE(ws.State(), int(LinkFileSent));
+    QVERIFY(!w.Transfer().Runner().IsRunning());
+    QCOMPARE(w.Status().lbl_Machine_Status()->text(), QStringLiteral("Sending File..."));
+    QCOMPARE(w.tmr_Get_KORVA_Info()->interval(), 200);
+
+    // The next tick shows the outcome as usual and polls.
+    w.Controller().Tick();
+    QCOMPARE(succeeded.size(), 1);
+    QVERIFY(w.Transfer().tmr_File_Sent_Time()->isActive());
+    QVERIFY(Shown(w.Transfer().lbl_NC_File_Sent_Time()));
+    QCOMPARE(ws.State(), int(LinkPolling));
 }
 
 void TransferWindowTest::outcomeMessageIsShownOnce() {
@@ -500,6 +539,34 @@ void TransferWindowTest::failedTransferShowsItsMessageAndTheProgramCarriesOn() {
     Click(w.Transfer().Img_Send_File_Connect());
     QTRY_VERIFY_WITH_TIMEOUT(w.Transfer().tmr_File_Sent_Time()->isActive(), Patience);
     QCOMPARE(ReadFile(rig.usb.filePath(QStringLiteral("next.nc"))), bytes);
+}
+
+void TransferWindowTest::doubleClickOnSendSendsTheFileOnce() {
+    SimRig rig(0);
+    QVERIFY(rig.Connect());
+    TfrmMain& w = rig.windows.Main();
+    QSignalSpy succeeded(&w.Controller(), &ConnectionController::TransferSent);
+    const QByteArray bytes = RandomBytes(4000, 5);
+    rig.DropFile(QStringLiteral("small.nc"), bytes);
+
+    // The first press and release send the file.
+    Press(w.Transfer().Img_Send_File_Connect());
+    Release(w.Transfer().Img_Send_File_Connect());
+    QCOMPARE(rig.windows.State(), int(LinkSendingFile));
+    // A small file is sent, and the link polls again, well within a double click's time.
+    QTRY_COMPARE_WITH_TIMEOUT(succeeded.size(), 1, Patience);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.windows.State(), int(LinkPolling), Patience);
+
+    // The second press of the double click, and its release: no second transfer.
+    SendMouse(w.Transfer().Img_Send_File_Connect(), QEvent::MouseButtonDblClick, {2, 2});
+    Release(w.Transfer().Img_Send_File_Connect());
+    QCOMPARE(rig.windows.State(), int(LinkPolling));
+    QVERIFY(!w.Transfer().Runner().IsRunning());
+    QTest::qWait(500); // a second transfer of the file would have ended by now
+    QCOMPARE(rig.simulator.RequestCount(LinkCommand::FileStart), 1);
+    QCOMPARE(succeeded.size(), 1);
+    QCOMPARE(ReadFile(rig.usb.filePath(QStringLiteral("small.nc"))), bytes);
+    QVERIFY(!rig.windows.message.isVisible());
 }
 
 void TransferWindowTest::disconnectDuringATransferReturnsPromptly() {

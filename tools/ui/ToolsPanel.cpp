@@ -110,6 +110,7 @@ ToolsPanel::ToolsPanel(QWidget* window, ConnectionController& controller, Progre
     Img_Get_Tools_Data_ =
         MakeImageButton(this, "Img_Get_Tools_Data", QStringLiteral("Get Tools Data"),
                         "ImageList_Get_Tools_Button", ButtonPictures::Ordinary(), QRect(277, 360, 226, 27));
+    Img_Get_Tools_Data_->SetIgnoresDoubleClick(true); // one fetch per click
     Img_Generate_Text_File_ = MakeImageButton(
         this, "Img_Generate_Text_File", QStringLiteral("Generate Text File"),
         "ImageList_Generate_Text_File_Button", ButtonPictures::Ordinary(), QRect(277, 398, 226, 27));

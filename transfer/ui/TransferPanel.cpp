@@ -47,6 +47,8 @@ TransferPanel::TransferPanel(QWidget* window, ConnectionController& controller, 
     Img_Send_File_Connect_ =
         MakeImageButton(this, "Img_Send_File_Connect", QStringLiteral("Send File"), "ImageList_Send_File_Button",
                         ButtonPictures::Ordinary(), QRect(41, 309, 187, 20));
+    // A small file is sent before the second press of a double click: it must not go out twice.
+    Img_Send_File_Connect_->SetIgnoresDoubleClick(true);
     status_.KeepStatusLineClearOf(Img_Drop_NC_File_);
 
     runner_ = std::make_unique<TransferRunner>(controller.Link(), shared_);
