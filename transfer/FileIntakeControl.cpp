@@ -7,6 +7,8 @@
 #include "transfer/TransferDisplay.h"
 #include "transfer/TransferRunner.h"
 
+#include <QFileInfo>
+
 namespace korva {
 
 FileIntakeControl::FileIntakeControl(LinkShared& link, NC_File_To_Send_Structure& currentFile,
@@ -71,6 +73,10 @@ void FileIntakeControl::MapDroppedFolder(const QList<QUrl>& urls) {
     }
     if (bytes.size() > SettingsPath::Capacity) {
         view_.ShowMessage(QString::fromLatin1(IntakeMessage::MapPathTooLong));
+        return;
+    }
+    if (!QFileInfo(path).isDir()) {
+        view_.ShowMessage(QString::fromLatin1(IntakeMessage::MapNeedsFolder));
         return;
     }
     SettingsPath& stored = settings_.Record().MappedFolderPath;

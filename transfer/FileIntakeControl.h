@@ -21,6 +21,7 @@ inline constexpr char MappedFolderPrefix[] = "Mapped folder\n";
 inline constexpr char MapPathTooLong[] = "Folder path too long to map\n(more than 4095 bytes)";
 inline constexpr char MapPathNotUsable[] = "Folder path not usable:\nit holds a zero byte";
 inline constexpr char MapNotLocal[] = "Only a folder on this computer\ncan be mapped";
+inline constexpr char MapNeedsFolder[] = "Drop a folder to map";
 } // namespace IntakeMessage
 
 // The file intake, without widgets: a file dropped on the main window, sending the chosen file, the
@@ -55,10 +56,12 @@ public:
     // Asks for the folder to map in the message window.
     void AskForFolderToMap();
 
-    // Items dropped on the message window: the first one's path becomes MappedFolderPath, saved, and
-    // the message window says so. A path that does not fit the 4095-byte field or holds a zero byte,
-    // and an item that is not on this computer, are refused with a message and change nothing. When
-    // the save fails the old path is kept.
+    // Items dropped on the message window: when the first one is a folder on this computer, its path
+    // becomes MappedFolderPath, saved, and the message window says so. Anything else is refused with
+    // a message and changes nothing: a first item that is not on this computer, a path that does not
+    // fit the 4095-byte field or holds a zero byte, and a first item that is no folder (a G-code file
+    // meant for the main window must not become the mapped folder). When the save fails the old path
+    // is kept.
     void MapDroppedFolder(const QList<QUrl>& urls);
 
 private:

@@ -1,5 +1,6 @@
 #include "app/controls/ClickableLabel.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 
 namespace korva {
@@ -33,6 +34,17 @@ void ClickableLabel::mouseReleaseEvent(QMouseEvent* event) {
     event->accept();
     if (click)
         Q_EMIT Clicked();
+}
+
+void ClickableLabel::keyPressEvent(QKeyEvent* event) {
+    const int key = event->key();
+    if (clickable_ && !event->isAutoRepeat() &&
+        (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)) {
+        event->accept();
+        Q_EMIT Clicked();
+        return;
+    }
+    QLabel::keyPressEvent(event);
 }
 
 } // namespace korva

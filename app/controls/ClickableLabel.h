@@ -5,7 +5,8 @@
 namespace korva {
 
 // A label that reports a left-button click (press and release inside the label). Its accessible
-// name is its current text, as for every label.
+// name is its current text, as for every label. Given keyboard focus (a focus policy), Enter or
+// Space clicks it too.
 class ClickableLabel : public QLabel {
     Q_OBJECT
 
@@ -22,6 +23,7 @@ Q_SIGNALS:
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     bool clickable_ = true;

@@ -5,6 +5,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QKeyEvent>
 #include <QMouseEvent>
 
 namespace korva {
@@ -142,6 +143,19 @@ void ImageButton::mouseReleaseEvent(QMouseEvent* event) {
     event->accept();
     if (click)
         Q_EMIT Clicked();
+}
+
+void ImageButton::keyPressEvent(QKeyEvent* event) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    const bool space = event->key() == Qt::Key_Space;
+    if (event->isAutoRepeat() || !(space || (enter && !checkable_))) {
+        ImageView::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    ShowIfSet(table_.Press);
+    ShowIfSet(table_.Release);
+    Q_EMIT Clicked();
 }
 
 ImageButton* MakeImageButton(QWidget* window, const char* name, const QString& caption, const char* imageList,

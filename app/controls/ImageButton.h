@@ -33,6 +33,10 @@ struct ButtonPictures {
 // the first, unless the button ignores double clicks: then it shows its pictures but the release
 // that follows it makes no click (one click, one action, for buttons that start something).
 //
+// A button given keyboard focus (a focus policy) is pressed from the keyboard too: Space, and Enter
+// for a button that is not checkable, show the pressed and then the release picture and emit
+// Clicked(). Enter on a checkable button (a tick box) is left to its window.
+//
 // The caption is the button's accessible name ("Connect", "OK", ...). A checkable button (the
 // own-network tick box) reports itself as a check box with its checked state.
 class ImageButton : public ImageView {
@@ -76,6 +80,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void ShowIfSet(int index);

@@ -1,5 +1,6 @@
 #include "app/controls/MessageWindow.h"
 
+#include "app/controls/FocusRing.h"
 #include "app/controls/ImageButton.h"
 #include "app/controls/ImageView.h"
 #include "app/controls/WindowLook.h"
@@ -13,6 +14,7 @@
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMimeData>
 #include <QShowEvent>
@@ -50,6 +52,9 @@ TfrmMessage::TfrmMessage(SettingsLoadStatus loadStatus, QWidget* mainWindow, QWi
     Img_Button_OK = MakeImageButton(this, "Img_Button_OK", QStringLiteral("OK"), "ImageList_OK_Button",
                                     ButtonPictures::Ordinary(), QRect(115, 112, 73, 18));
     connect(Img_Button_OK, &ImageButton::Clicked, this, &TfrmMessage::Img_Button_OKClick);
+    Img_Button_OK->setFocusPolicy(Qt::StrongFocus);
+    setFocusProxy(Img_Button_OK);
+    Focus_Ring = new FocusRing(this);
 
     instance = this;
     qApp->installEventFilter(this);
@@ -77,8 +82,13 @@ void TfrmMessage::SetMainWindow(QWidget* mainWindow) {
 
 void TfrmMessage::ShowMessage(const QString& text) {
     lbl_Message->setText(text);
-    if (!isVisible())
+    if (!isVisible()) {
+        QWidget* active = QApplication::activeWindow();
+        returnTo_ = active != this ? active : nullptr;
         show();
+        activateWindow();
+        Img_Button_OK->setFocus(Qt::ActiveWindowFocusReason);
+    }
 }
 
 void TfrmMessage::FormShow() {
@@ -88,6 +98,9 @@ void TfrmMessage::FormShow() {
 
 void TfrmMessage::Img_Button_OKClick() {
     hide();
+    if (returnTo_ && returnTo_->isVisible())
+        returnTo_->activateWindow();
+    returnTo_ = nullptr;
 }
 
 void TfrmMessage::showEvent(QShowEvent* event) {
@@ -107,6 +120,16 @@ void TfrmMessage::dropEvent(QDropEvent* event) {
         return;
     event->acceptProposedAction();
     Q_EMIT FilesDropped(urls);
+}
+
+void TfrmMessage::keyPressEvent(QKeyEvent* event) {
+    const int key = event->key();
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) && !event->isAutoRepeat()) {
+        event->accept();
+        Img_Button_OKClick();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 bool TfrmMessage::eventFilter(QObject* watched, QEvent* event) {

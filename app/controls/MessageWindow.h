@@ -10,6 +10,7 @@ class QLabel;
 
 namespace korva {
 
+class FocusRing;
 class ImageButton;
 class ImageView;
 enum class SettingsLoadStatus : int;
@@ -20,6 +21,10 @@ enum class SettingsLoadStatus : int;
 // OK hides it. Items dropped onto it are handed on through FilesDropped(). While it is shown it
 // also comes back to the front whenever another window of the program is shown, so it stays above
 // them even where the desktop ignores the stay-on-top request.
+//
+// Keyboard: the OK button holds the focus (with the focus ring); Enter and Escape mean OK, as does
+// Space on the button. OK hands the keyboard back to the window that was active when the message
+// appeared, whose focused control (an address box that was refused, say) takes the keys again.
 class TfrmMessage : public QWidget {
     Q_OBJECT
 
@@ -41,6 +46,7 @@ public:
     ImageView* Img_Message_Window;
     QLabel* lbl_Message;
     ImageButton* Img_Button_OK;
+    FocusRing* Focus_Ring;
 
     // Handlers.
     void FormShow();
@@ -54,10 +60,12 @@ protected:
     void showEvent(QShowEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QPointer<QWidget> mainWindow_;
+    QPointer<QWidget> returnTo_; // the window that was active when the message appeared
 };
 
 // Shows a message in the program's message window (nothing when there is none).

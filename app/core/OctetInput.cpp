@@ -26,4 +26,34 @@ std::uint8_t ParseOctet(const QString& text) {
     return static_cast<std::uint8_t>(value);
 }
 
+OctetReading ReadOctet(const QString& text) {
+    if (text.isEmpty())
+        return {OctetProblem::Empty, 0};
+    int value = 0;
+    for (const QChar c : text) {
+        if (c < u'0' || c > u'9')
+            return {OctetProblem::NotANumber, 0};
+        value = value * 10 + (c.unicode() - u'0');
+        if (value > 255)
+            return {OctetProblem::AboveMax, 0};
+    }
+    return {OctetProblem::None, static_cast<std::uint8_t>(value)};
+}
+
+QString OctetProblemText(int boxNumber, const QString& text, OctetProblem problem) {
+    const QString box = QStringLiteral("Address box ") + QString::number(boxNumber);
+    const QString hint = QStringLiteral("; type a number from 0 to 255");
+    switch (problem) {
+    case OctetProblem::None:
+        return {};
+    case OctetProblem::Empty:
+        return box + QStringLiteral(" is empty") + hint;
+    case OctetProblem::AboveMax:
+        return box + QStringLiteral(" holds ") + text + QStringLiteral(", more than 255") + hint;
+    case OctetProblem::NotANumber:
+        break;
+    }
+    return box + QStringLiteral(" holds \"") + text + QStringLiteral("\", which is not a number") + hint;
+}
+
 } // namespace korva

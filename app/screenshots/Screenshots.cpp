@@ -1,13 +1,13 @@
 // korva_screenshots <folder>: pictures of the program's windows, for people to look at.
 //
-// Writes splash.png, connect.png, main_connecting.png, main_running_job.png, main_alarm.png,
-// main_tools.png, main_tools_scrolled.png, message.png, tools_report.png (the tools report's text
-// file drawn in a monospace font), qr_picture.png (the QR picture's BMP as PNG), message_qr_saved.png,
-// main_sending.png, main_file_sent.png and message_no_usb.png. The main window talks to a simulated
-// controller on 127.0.0.98 inside this process (nothing else is ever addressed); the report, the QR
-// picture and the files sent are written into temporary folders and nothing is opened on the
-// desktop. Runs on any platform plugin; use
-// QT_QPA_PLATFORM=offscreen without a display and QT_SCALE_FACTOR=2 for pictures at twice the size.
+// Writes splash.png, connect.png, connect_keyboard.png (a keyboard focus shown), main_connecting.png,
+// main_running_job.png, main_alarm.png, main_tools.png, main_tools_scrolled.png, message.png,
+// tools_report.png (the tools report's text file drawn in a monospace font), qr_picture.png (the QR picture's
+// BMP as PNG), message_qr_saved.png, main_sending.png, main_file_sent.png and message_no_usb.png. The main
+// window talks to a simulated controller on 127.0.0.98 inside this process (nothing else is ever addressed);
+// the report, the QR picture and the files sent are written into temporary folders and nothing is opened on
+// the desktop. Runs on any platform plugin; use QT_QPA_PLATFORM=offscreen without a display and
+// QT_SCALE_FACTOR=2 for pictures at twice the size.
 
 #include "app/controls/DesktopOpener.h"
 #include "app/controls/ErrorHandler.h"
@@ -56,6 +56,14 @@ bool Save(QWidget* window, const QString& folder, const QString& name) {
     // No text cursor in the pictures.
     if (QWidget* focused = QApplication::focusWidget())
         focused->clearFocus();
+    const QString path = folder + QLatin1Char('/') + name;
+    const bool ok = window->grab().save(path);
+    QTextStream(stdout) << (ok ? "wrote " : "could not write ") << path << Qt::endl;
+    return ok;
+}
+
+// The window as it is, keyboard focus and all.
+bool SaveWithFocus(QWidget* window, const QString& folder, const QString& name) {
     const QString path = folder + QLatin1Char('/') + name;
     const bool ok = window->grab().save(path);
     QTextStream(stdout) << (ok ? "wrote " : "could not write ") << path << Qt::endl;
@@ -170,6 +178,14 @@ int main(int argc, char** argv) {
     connectWindow.show();
     Settle(100);
     ok &= Save(&connectWindow, folder, QStringLiteral("connect.png"));
+    // From the keyboard: the fourth address box entered with Tab, its number selected, the focus ring
+    // around it.
+    connectWindow.activateWindow();
+    Settle(100);
+    connectWindow.Edit_IP2->setFocus(Qt::TabFocusReason);
+    connectWindow.Edit_IP3->setFocus(Qt::TabFocusReason);
+    Settle(100);
+    ok &= SaveWithFocus(&connectWindow, folder, QStringLiteral("connect_keyboard.png"));
 
     // Connect before the controller is there: the connecting view.
     connectWindow.Img_Button_ConnectClick();

@@ -3,9 +3,12 @@
 #include "app/controls/ClickableLabel.h"
 #include "app/controls/DesktopOpener.h"
 #include "app/controls/ErrorHandler.h"
+#include "app/controls/FocusRing.h"
 #include "app/controls/ImageButton.h"
 #include "app/controls/ImageLists.h"
+#include "app/controls/MessageWindow.h"
 #include "app/controls/Monitors.h"
+#include "app/controls/OctetBox.h"
 #include "app/controls/OptimalFillLabel.h"
 #include "app/controls/TitleStrip.h"
 #include "app/controls/WindowChrome.h"
@@ -19,6 +22,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
@@ -31,8 +35,10 @@ namespace {
 constexpr int TickEmpty = 0;
 constexpr int TickTicked = 1;
 
-QLineEdit* MakeEditBox(QWidget* parent, const char* name, const QString& accessibleName, QRect place) {
-    auto* edit = new QLineEdit(parent);
+QLineEdit* MakeEditBox(QWidget* parent, const char* name, const QString& accessibleName, QRect place,
+                       QLineEdit* edit = nullptr) {
+    if (!edit)
+        edit = new QLineEdit(parent);
     edit->setObjectName(QLatin1String(name));
     edit->setAccessibleName(accessibleName);
     look::StyleEditBox(edit, textsize::Small);
@@ -87,9 +93,14 @@ TfrmConnect::TfrmConnect(SettingsStore& settings, const QString& versionText, QW
     QLineEdit** octetBoxes[4] = {&Edit_IP0, &Edit_IP1, &Edit_IP2, &Edit_IP3};
     const auto* digitsOnly =
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,3}")), this);
+    OctetBox* previous = nullptr;
     for (int i = 0; i < 4; ++i) {
+        auto* octet = new OctetBox(this);
         QLineEdit* edit = MakeEditBox(this, octetNames[i], QStringLiteral("Address number %1").arg(i + 1),
-                                      QRect(56 + 42 * i, 196, 31, 16));
+                                      QRect(56 + 42 * i, 196, 31, 16), octet);
+        if (previous)
+            previous->SetNextBox(octet);
+        previous = octet;
         edit->setAlignment(Qt::AlignCenter);
         edit->setMaxLength(3);
         edit->setValidator(digitsOnly);
@@ -138,6 +149,14 @@ TfrmConnect::TfrmConnect(SettingsStore& settings, const QString& versionText, QW
     Chrome->CentreTitle();
     lbl_Window_Title->raise();
 
+    // Keyboard: every control that does something takes the focus, in reading order.
+    for (QWidget* control : TabOrder())
+        control->setFocusPolicy(Qt::StrongFocus);
+    const QList<QWidget*> order = TabOrder();
+    for (qsizetype i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
+    Focus_Ring = new FocusRing(this);
+
     connect(Chrome, &WindowChrome::CloseClicked, this, &TfrmConnect::Img_Close_WindowClick);
     connect(Chrome, &WindowChrome::MinimiseClicked, this, &TfrmConnect::Img_Minimize_WindowClick);
     connect(Img_My_KORVA_Network_Tick, &ImageButton::Clicked, this,
@@ -151,6 +170,15 @@ TfrmConnect::TfrmConnect(SettingsStore& settings, const QString& versionText, QW
 
 TfrmConnect::~TfrmConnect() {
     FormDestroy();
+}
+
+QList<QWidget*> TfrmConnect::TabOrder() const {
+    return {Img_Close_Window,   Img_Minimize_Window,
+            lbl_Window_Title,   Img_My_KORVA_Network_Tick,
+            Edit_IP0,           Edit_IP1,
+            Edit_IP2,           Edit_IP3,
+            Img_Button_Connect, Edit_Machine_Name,
+            Label_Docs_Link,    lbl_VersionInfo};
 }
 
 void TfrmConnect::SetMainWindow(QWidget* mainWindow) {
@@ -224,14 +252,19 @@ void TfrmConnect::Edit_Machine_NameChange() {
 }
 
 void TfrmConnect::Img_Button_ConnectClick() {
-    const bool connected = Guarded([this] {
-        // Every box is read, shown or hidden; the first that holds no address number stops the
-        // action before anything is changed.
-        std::array<std::uint8_t, 4> octets{};
-        const auto boxes = OctetBoxes();
-        for (int i = 0; i < 4; ++i)
-            octets[i] = ParseOctet(boxes[i]->text());
-
+    // Every box is read, shown or hidden; the first that holds no address number stops the action
+    // before anything is changed, and the user is told which box it is.
+    std::array<std::uint8_t, 4> octets{};
+    const auto boxes = OctetBoxes();
+    for (int i = 0; i < 4; ++i) {
+        const OctetReading reading = ReadOctet(boxes[i]->text());
+        if (reading.problem != OctetProblem::None) {
+            RefuseOctet(i, reading.problem);
+            return;
+        }
+        octets[i] = reading.value;
+    }
+    const bool connected = Guarded([this, &octets] {
         SettingsRecord& record = settings_.Record();
         const SettingsRecord before = record;
         record.ControllerIp = octets;
@@ -257,14 +290,47 @@ void TfrmConnect::Img_Button_ConnectClick() {
     Guarded([this] { Q_EMIT StartConnectionRequested(); });
 }
 
+void TfrmConnect::RefuseOctet(int index, OctetProblem problem) {
+    QLineEdit* box = OctetBoxes()[std::size_t(index)];
+    const QString text = OctetProblemText(index + 1, box->text(), problem);
+    // The focus first: the box is this window's focus control when the message is dismissed.
+    if (box->isVisibleTo(this)) {
+        box->setFocus(Qt::OtherFocusReason);
+        box->selectAll();
+    } else {
+        // With the own-network tick set the boxes are hidden: the tick box brings them back.
+        Img_My_KORVA_Network_Tick->setFocus(Qt::OtherFocusReason);
+    }
+    if (TfrmMessage::Instance())
+        ShowMessage(text);
+    else
+        ShowError(text);
+}
+
 void TfrmConnect::Label_Docs_LinkClick() {
     OpenDocumentation();
 }
 
 void TfrmConnect::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (!event->spontaneous())
+    if (!event->spontaneous()) {
         FormShow();
+        // Ready to type the address (its first number selected), or to connect on the own network.
+        if (Edit_IP0->isVisibleTo(this))
+            Edit_IP0->setFocus(Qt::OtherFocusReason);
+        else
+            Img_Button_Connect->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void TfrmConnect::keyPressEvent(QKeyEvent* event) {
+    // Reaches the window when the focused control leaves the key alone: an edit box or the tick box.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !event->isAutoRepeat()) {
+        event->accept();
+        Img_Button_ConnectClick();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void TfrmConnect::closeEvent(QCloseEvent* event) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -11,11 +12,13 @@ class QLineEdit;
 namespace korva {
 
 class ClickableLabel;
+class FocusRing;
 class ImageButton;
 class ImageView;
 class OptimalFillLabel;
 class SettingsStore;
 class TitleStrip;
+enum class OctetProblem;
 class WindowChrome;
 
 // The connect window `frmConnect`: borderless, 268 x 435 window points, with the window chrome.
@@ -24,6 +27,12 @@ class WindowChrome;
 // network, names the machine and presses Connect. Connect stores the address, sets AutoConnect,
 // stores this window's position, saves, hides this window, shows the main window and emits
 // StartConnectionRequested() (the main window connects it to StartConnection).
+//
+// Keyboard: Tab visits the controls in reading order (close, minimise, title, tick box, the four
+// address boxes, Connect, machine name, documentation link, version text); the address boxes move on
+// by themselves (OctetBox); Space toggles the focused tick box; Enter connects exactly as a click on
+// Connect does, unless the focus is on another button or link, which Enter then presses. The focused
+// control wears the focus ring.
 //
 // The controls are filled from the settings by FillFromSettings(), which the main window's creation
 // step calls (the tick pictures belong to the main window's artwork).
@@ -71,10 +80,16 @@ public:
     QLabel* lbl_Machine_Name_Hint;
     ClickableLabel* Label_Docs_Link;
     OptimalFillLabel* lbl_VersionInfo;
+    FocusRing* Focus_Ring;
 
     std::array<QLineEdit*, 4> OctetBoxes() const { return {Edit_IP0, Edit_IP1, Edit_IP2, Edit_IP3}; }
 
-    // Handlers. Those that save or convert stop at an error and show it (general error handler).
+    // The controls Tab visits, in that order.
+    QList<QWidget*> TabOrder() const;
+
+    // Handlers. Those that save stop at an error and show it (general error handler). Connect
+    // refuses an address box that holds no number from 0 to 255 in the message window, naming the
+    // box, and puts the focus in it (in the tick box while the boxes are hidden).
     void FormShow();
     void FormClose();
     void FormDestroy();
@@ -91,8 +106,12 @@ Q_SIGNALS:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // Tells which address box (0 to 3) holds no address number and puts the focus there.
+    void RefuseOctet(int index, OctetProblem problem);
+
     SettingsStore& settings_;
     QPointer<QWidget> mainWindow_;
     bool destroyed_ = false;

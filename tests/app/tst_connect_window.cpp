@@ -1,18 +1,24 @@
 // The connect window: its controls, the address and name it stores, the own-network tick, its
-// placement, the documentation link and the chrome it carries.
+// placement, the documentation link, the chrome it carries, the keyboard and the refused address.
 
 #include "app/controls/ClickableLabel.h"
 #include "app/controls/ImageButton.h"
 #include "app/controls/ImageView.h"
+#include "app/controls/MessageWindow.h"
 #include "app/controls/OptimalFillLabel.h"
 #include "app/controls/TitleStrip.h"
 #include "app/controls/WindowChrome.h"
 #include "app/windows/ConnectWindow.h"
 #include "app/windows/SplashWindow.h"
+#include "link/LinkStatus.h"
+#include "sim/ControllerSimulator.h"
 #include "support/AppTestSupport.h"
+#include "support/LoopbackAddresses.h"
+#include "support/MainWindowFixture.h"
 #include "support/WidgetEvents.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QDir>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -30,13 +36,15 @@ namespace {
 
 const QString VersionText = QStringLiteral("KORVA Rivo v2.12\nBuild: 7 March 2024");
 
-// A connect window over fresh settings, with the error box and the browser replaced.
+// A connect window over fresh settings, with the error box and the browser replaced, and the
+// program's message window.
 struct ConnectFixture {
     TempSettings settings;
     ErrorCapture errors;
     OpenerCapture opened;
     QWidget mainWindow{nullptr, Qt::Window | Qt::FramelessWindowHint};
     TfrmConnect window{settings.Store(), VersionText};
+    TfrmMessage message{SettingsLoadStatus::Verified, &mainWindow};
     QSignalSpy connects{&window, &TfrmConnect::StartConnectionRequested};
 
     ConnectFixture() {
@@ -54,8 +62,43 @@ struct ConnectFixture {
     }
 };
 
-QRgb TextColour(const QWidget* w) {
-    return w->palette().color(QPalette::WindowText).rgb();
+constexpr QRgb Accent = 0xFF65E2FC;
+
+// Shows the window and waits until it has the keyboard.
+bool ShowActive(QWidget& window) {
+    window.show();
+    window.activateWindow();
+    return QTest::qWaitForWindowActive(&window);
+}
+
+// Keys as the user types them: each one goes to whichever control has the focus at that moment.
+void TypeKeys(const QString& keys, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    for (const QChar c : keys)
+        QTest::keyClick(QApplication::focusWidget(), c.toLatin1(), modifiers);
+}
+
+void PressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+}
+
+QStringList OctetTexts(TfrmConnect& window) {
+    QStringList texts;
+    for (QLineEdit* box : window.OctetBoxes())
+        texts << box->text();
+    return texts;
+}
+
+// The focus ring lies around the control, in the accent colour, in what the window shows.
+void VerifyFocusRingAround(QWidget& window, QWidget* control) {
+    auto* ring = window.findChild<QWidget*>(QStringLiteral("FocusRing"));
+    QVERIFY2(ring, "no focus ring");
+    QVERIFY2(ring->isVisible(), qPrintable(control->objectName()));
+    const QRect place(control->mapTo(&window, QPoint(0, 0)), control->size());
+    QVERIFY2(ring->geometry().contains(place) && ring->geometry() != place,
+             qPrintable(control->objectName()));
+    const QImage shown = window.grab().toImage();
+    const QPoint topMiddle(ring->x() + ring->width() / 2, ring->y());
+    QCOMPARE(shown.pixel(topMiddle * shown.devicePixelRatio()) | 0xFF000000u, Accent);
 }
 
 } // namespace
@@ -68,9 +111,16 @@ private Q_SLOTS:
     void controlsSitAtTheirPlacesWithTheirLook();
     void editBoxesHaveTheirLook();
     void octetBoxesTakeThreeDigitsAtMost();
-    void emptyOctetBoxStopsTheConnect();
-    void octetAboveTwoHundredFiftyFiveIsRefused();
+    void refusedAddressBoxIsNamedAndFocused_data();
+    void refusedAddressBoxIsNamedAndFocused();
     void hiddenEmptyBoxStillStopsTheConnect();
+    void typedAddressConnectsOnEnter_data();
+    void typedAddressConnectsOnEnter();
+    void enterConnectsToTheTypedControllerAddress();
+    void enteringAnAddressBoxSelectsItsText_data();
+    void enteringAnAddressBoxSelectsItsText();
+    void tabVisitsEveryControlInReadingOrderWithAVisibleFocus();
+    void spaceTogglesTheTickBoxAndEnterThereConnects();
     void connectStoresTheAddressAndHandsOver();
     void connectThatCannotSaveChangesNothing();
     void ownNetworkTickTogglesTheAddressBoxesAndSaves();
@@ -183,32 +233,53 @@ void ConnectWindowTest::octetBoxesTakeThreeDigitsAtMost() {
     QCOMPARE(box->maxLength(), 3);
 }
 
-void ConnectWindowTest::emptyOctetBoxStopsTheConnect() {
+void ConnectWindowTest::refusedAddressBoxIsNamedAndFocused_data() {
+    QTest::addColumn<QStringList>("octets");
+    QTest::addColumn<int>("box");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("empty box 2") << QStringList{"192", "", "1", "20"} << 1
+                                 << "Address box 2 is empty; type a number from 0 to 255";
+    QTest::newRow("256 in box 3") << QStringList{"127", "0", "256", "20"} << 2
+                                  << "Address box 3 holds 256, more than 255; type a number from 0 to 255";
+    QTest::newRow("not a number in box 4")
+        << QStringList{"127", "0", "0", "1x"} << 3
+        << "Address box 4 holds \"1x\", which is not a number; type a number from 0 to 255";
+    QTest::newRow("the first bad box is named")
+        << QStringList{"", "0", "999", "1"} << 0 << "Address box 1 is empty; type a number from 0 to 255";
+}
+
+void ConnectWindowTest::refusedAddressBoxIsNamedAndFocused() {
+    QFETCH(QStringList, octets);
+    QFETCH(int, box);
+    QFETCH(QString, message);
     ConnectFixture f;
     f.Record().ControllerIp = {10, 0, 0, 9};
-    f.SetOctets({"192", "168", "", "20"});
-    f.window.show();
-    f.window.Img_Button_ConnectClick();
+    f.SetOctets(octets);
+    QVERIFY(ShowActive(f.window));
+    f.window.Edit_Machine_Name->setFocus();
+    PressKey(Qt::Key_Return);
 
-    QCOMPARE(f.errors.Texts(), QStringList{QStringLiteral("\"\" is an invalid integer")});
+    // Told in the program's own message window, not in an error box.
+    QVERIFY(f.errors.Texts().isEmpty());
+    QVERIFY(f.message.isVisible());
+    QCOMPARE(f.message.lbl_Message->text(), message);
+    // Nothing stored, nothing connected.
     QCOMPARE(f.connects.count(), 0);
     QVERIFY(f.window.isVisible());
     QVERIFY(!f.mainWindow.isVisible());
     QVERIFY(!f.Record().AutoConnect.IsSet());
     QCOMPARE(f.Record().ControllerIp, (std::array<std::uint8_t, 4>{10, 0, 0, 9}));
     QVERIFY(!f.settings.OnDisk().AutoConnect.IsSet());
-}
-
-void ConnectWindowTest::octetAboveTwoHundredFiftyFiveIsRefused() {
-    ConnectFixture f;
-    f.SetOctets({"192", "300", "1", "20"});
-    f.window.show();
-    f.window.Img_Button_ConnectClick();
-    QCOMPARE(f.errors.Texts(), QStringList{QStringLiteral("\"300\" is not a valid address number")});
-    QCOMPARE(f.connects.count(), 0);
-    QVERIFY(f.window.isVisible());
-    QVERIFY(!f.Record().AutoConnect.IsSet());
-    QCOMPARE(f.Record().ControllerIp, (std::array<std::uint8_t, 4>{0, 0, 0, 0}));
+    // The box is where the keys go once the message is dismissed, its text ready to be replaced.
+    QLineEdit* refused = f.window.OctetBoxes()[size_t(box)];
+    QCOMPARE(f.window.focusWidget(), static_cast<QWidget*>(refused));
+    QCOMPARE(refused->selectedText(), refused->text());
+    QVERIFY(QTest::qWaitForWindowActive(&f.message));
+    PressKey(Qt::Key_Return);
+    QVERIFY(!f.message.isVisible());
+    QTRY_VERIFY(refused->hasFocus());
+    TypeKeys(QStringLiteral("7"));
+    QCOMPARE(refused->text(), QStringLiteral("7"));
 }
 
 void ConnectWindowTest::hiddenEmptyBoxStillStopsTheConnect() {
@@ -216,9 +287,14 @@ void ConnectWindowTest::hiddenEmptyBoxStillStopsTheConnect() {
     f.SetOctets({"192", "168", "1", ""});
     f.window.Img_My_KORVA_Network_TickClick();
     QVERIFY(f.window.Edit_IP3->isHidden());
+    QVERIFY(ShowActive(f.window));
     f.window.Img_Button_ConnectClick();
-    QCOMPARE(f.errors.Texts(), QStringList{QStringLiteral("\"\" is an invalid integer")});
+    QCOMPARE(f.message.lbl_Message->text(),
+             QStringLiteral("Address box 4 is empty; type a number from 0 to 255"));
+    QVERIFY(f.errors.Texts().isEmpty());
     QCOMPARE(f.connects.count(), 0);
+    // The box cannot take the focus: the tick box that shows it again does.
+    QCOMPARE(f.window.focusWidget(), static_cast<QWidget*>(f.window.Img_My_KORVA_Network_Tick));
 }
 
 void ConnectWindowTest::connectStoresTheAddressAndHandsOver() {
@@ -466,6 +542,151 @@ void ConnectWindowTest::controlsCarryTheirAccessibleNames() {
     QVERIFY(!tick->state().checked);
     f.window.Img_My_KORVA_Network_TickClick();
     QVERIFY(tick->state().checked);
+}
+
+void ConnectWindowTest::typedAddressConnectsOnEnter_data() {
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<bool>("keypad");
+    QTest::addColumn<QStringList>("octets");
+    QTest::newRow("dots between the numbers") << "127.0.0.57" << false << QStringList{"127", "0", "0", "57"};
+    QTest::newRow("a third digit moves on")
+        << "127001002057" << false << QStringList{"127", "001", "002", "057"};
+    QTest::newRow("a dot after a third digit is not a second move")
+        << "127.001.2.3" << false << QStringList{"127", "001", "2", "3"};
+    QTest::newRow("short numbers") << "127.1.20.3" << false << QStringList{"127", "1", "20", "3"};
+    QTest::newRow("keypad with a decimal comma")
+        << "127,0,0,57" << true << QStringList{"127", "0", "0", "57"};
+}
+
+void ConnectWindowTest::typedAddressConnectsOnEnter() {
+    QFETCH(QString, keys);
+    QFETCH(bool, keypad);
+    QFETCH(QStringList, octets);
+    ConnectFixture f;
+    f.SetOctets({"192", "168", "4", "1"});
+    QVERIFY(ShowActive(f.window));
+    // Shown ready to type: the first box has the focus and its text is selected.
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(f.window.Edit_IP0));
+    QCOMPARE(f.window.Edit_IP0->selectedText(), QStringLiteral("192"));
+
+    TypeKeys(keys, keypad ? Qt::KeypadModifier : Qt::NoModifier);
+    QCOMPARE(OctetTexts(f.window), octets);
+    PressKey(Qt::Key_Return);
+
+    // Exactly what a click on Connect does.
+    QVERIFY(f.errors.Texts().isEmpty());
+    QVERIFY(!f.message.isVisible());
+    QCOMPARE(f.connects.count(), 1);
+    QVERIFY(!f.window.isVisible());
+    QVERIFY(f.mainWindow.isVisible());
+    std::array<std::uint8_t, 4> expected{};
+    for (int i = 0; i < 4; ++i)
+        expected[size_t(i)] = std::uint8_t(octets[i].toInt());
+    const SettingsRecord disk = f.settings.OnDisk();
+    QCOMPARE(disk.ControllerIp, expected);
+    QVERIFY(disk.AutoConnect.IsSet());
+}
+
+void ConnectWindowTest::enterConnectsToTheTypedControllerAddress() {
+    // The whole way: keys in the connect window, Enter, and the controller at that address is asked
+    // who it is and answers.
+    sim::SimulatorOptions options;
+    options.address = loopback::ConnectWindow.At(0);
+    sim::ControllerSimulator simulator(options);
+    QString error;
+    QVERIFY2(simulator.Start(&error), qPrintable(error));
+    MainWindowFixture windows;
+    TfrmConnect& c = *windows.connectWindow;
+    QVERIFY(ShowActive(c));
+    const QString typed = QString::fromStdString(loopback::ConnectWindow.At(0)); // 127.0.0.187
+    TypeKeys(typed);
+    PressKey(Qt::Key_Return);
+
+    QCOMPARE(windows.Record().ControllerIp, loopback::ConnectWindow.OctetsAt(0));
+    QTRY_VERIFY_WITH_TIMEOUT(simulator.RequestCount(LinkCommand::Identify) > 0, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(windows.main->Link().LinkStatus.LinkState.load(), int(LinkPolling), 30000);
+    QVERIFY(windows.errors.Texts().isEmpty());
+}
+
+void ConnectWindowTest::enteringAnAddressBoxSelectsItsText_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::newRow("Tab") << "tab" << 0 << 1;
+    QTest::newRow("Shift+Tab") << "backtab" << 3 << 2;
+    QTest::newRow("click") << "click" << 0 << 3;
+    QTest::newRow("focus set by the program") << "focus" << 0 << 2;
+}
+
+void ConnectWindowTest::enteringAnAddressBoxSelectsItsText() {
+    QFETCH(QString, how);
+    QFETCH(int, from);
+    QFETCH(int, to);
+    ConnectFixture f;
+    f.SetOctets({"127", "16", "254", "9"});
+    QVERIFY(ShowActive(f.window));
+    const auto boxes = f.window.OctetBoxes();
+    boxes[size_t(from)]->setFocus();
+    QLineEdit* box = boxes[size_t(to)];
+    if (how == QLatin1String("tab"))
+        PressKey(Qt::Key_Tab);
+    else if (how == QLatin1String("backtab"))
+        PressKey(Qt::Key_Backtab, Qt::ShiftModifier);
+    else if (how == QLatin1String("click"))
+        QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, QPoint(box->width() - 3, box->height() / 2));
+    else
+        box->setFocus();
+    QVERIFY(box->hasFocus());
+    QCOMPARE(box->selectedText(), box->text());
+    TypeKeys(QStringLiteral("5"));
+    QCOMPARE(box->text(), QStringLiteral("5"));
+}
+
+void ConnectWindowTest::tabVisitsEveryControlInReadingOrderWithAVisibleFocus() {
+    ConnectFixture f;
+    QVERIFY(ShowActive(f.window));
+    const QStringList readingOrder{"Img_Close_Window",   "Img_Minimize_Window",
+                                   "lbl_Window_Title",   "Img_My_KORVA_Network_Tick",
+                                   "Edit_IP0",           "Edit_IP1",
+                                   "Edit_IP2",           "Edit_IP3",
+                                   "Img_Button_Connect", "Edit_Machine_Name",
+                                   "Label_Docs_Link",    "lbl_VersionInfo"};
+    f.window.Img_Close_Window->setFocus(Qt::TabFocusReason);
+    QStringList visited{QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString()};
+    for (int i = 0; i < readingOrder.size(); ++i) {
+        QWidget* focused = QApplication::focusWidget();
+        QVERIFY(focused);
+        VerifyFocusRingAround(f.window, focused);
+        if (QTest::currentTestFailed())
+            return;
+        PressKey(Qt::Key_Tab);
+        visited << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString());
+    }
+    QCOMPARE(visited, readingOrder + QStringList{readingOrder.first()}); // and round again
+    QVERIFY(f.errors.Texts().isEmpty());
+    QCOMPARE(f.connects.count(), 0);
+}
+
+void ConnectWindowTest::spaceTogglesTheTickBoxAndEnterThereConnects() {
+    ConnectFixture f;
+    QVERIFY(ShowActive(f.window));
+    ImageButton* tick = f.window.Img_My_KORVA_Network_Tick;
+    tick->setFocus(Qt::TabFocusReason);
+    PressKey(Qt::Key_Space);
+    QCOMPARE(tick->ShownPicture(), 1);
+    QVERIFY(f.settings.OnDisk().UseOwnNetwork.IsSet());
+    QVERIFY(!f.window.Edit_IP0->isVisible());
+    PressKey(Qt::Key_Space);
+    QCOMPARE(tick->ShownPicture(), 0);
+    QVERIFY(!f.settings.OnDisk().UseOwnNetwork.IsSet());
+    QVERIFY(f.window.Edit_IP0->isVisible());
+    QCOMPARE(f.connects.count(), 0);
+
+    // Enter on the tick box connects, as everywhere but on another button.
+    PressKey(Qt::Key_Return);
+    QCOMPARE(tick->ShownPicture(), 0);
+    QCOMPARE(f.connects.count(), 1);
+    QVERIFY(f.settings.OnDisk().AutoConnect.IsSet());
 }
 
 QTEST_MAIN(ConnectWindowTest)

@@ -1,4 +1,5 @@
-// The message window: the start-up notices, placement over the main window, replacing texts and OK.
+// The message window: the start-up notices, placement over the main window, replacing texts, OK and
+// the keys that mean OK.
 
 #include "app/controls/ImageButton.h"
 #include "app/controls/ImageView.h"
@@ -7,6 +8,7 @@
 #include "support/WidgetEvents.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QLabel>
 #include <QMimeData>
 #include <QSignalSpy>
@@ -29,6 +31,8 @@ private Q_SLOTS:
     void okHidesAndTheNextMessageCentresAgain();
     void longTextWrapsInsideTheBox();
     void droppedItemsAreHandedOn();
+    void keysMeanOk_data();
+    void keysMeanOk();
 };
 
 void MessageWindowTest::creationShowsTheSettingsNotice_data() {
@@ -140,6 +144,44 @@ void MessageWindowTest::droppedItemsAreHandedOn() {
     QApplication::sendEvent(&window, &drop);
     QCOMPARE(drops.count(), 1);
     QCOMPARE(drops.first().first().value<QList<QUrl>>(), QList<QUrl>{folder});
+}
+
+void MessageWindowTest::keysMeanOk_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("hides");
+    QTest::newRow("Return") << int(Qt::Key_Return) << true;
+    QTest::newRow("Enter") << int(Qt::Key_Enter) << true;
+    QTest::newRow("Escape") << int(Qt::Key_Escape) << true;
+    QTest::newRow("Space on the focused OK") << int(Qt::Key_Space) << true;
+    QTest::newRow("any other key") << int(Qt::Key_A) << false;
+}
+
+void MessageWindowTest::keysMeanOk() {
+    QFETCH(int, key);
+    QFETCH(bool, hides);
+    QWidget main(nullptr, Qt::Window | Qt::FramelessWindowHint);
+    main.setGeometry(100, 100, 268, 435);
+    main.show();
+    main.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&main));
+    TfrmMessage window(SettingsLoadStatus::Verified, &main);
+    window.ShowMessage(QStringLiteral("Drop a folder to map"));
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+
+    // The OK button holds the focus, and shows it: the accent ring around it.
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(window.Img_Button_OK));
+    auto* ring = window.findChild<QWidget*>(QStringLiteral("FocusRing"));
+    QVERIFY(ring && ring->isVisible());
+    QVERIFY(ring->geometry().contains(window.Img_Button_OK->geometry()));
+    const QImage shown = window.grab().toImage();
+    QCOMPARE(shown.pixel(QPoint(ring->x() + ring->width() / 2, ring->y()) * shown.devicePixelRatio()) |
+                 0xFF000000u,
+             0xFF65E2FCu);
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+    QCOMPARE(window.isVisible(), !hides);
+    if (hides) // the keys go back to the window they came from
+        QTRY_VERIFY(main.isActiveWindow());
 }
 
 QTEST_MAIN(MessageWindowTest)

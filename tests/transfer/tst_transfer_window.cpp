@@ -20,6 +20,7 @@
 #include "transfer/TransferRunner.h"
 #include "transfer/ui/TransferPanel.h"
 
+#include <QDir>
 #include <QDropEvent>
 #include <QElapsedTimer>
 #include <QFile>
@@ -152,6 +153,8 @@ private Q_SLOTS:
     void folderBoxStoresTheFirstThirtyBytes();
     void folderBoxThatCannotSaveSaysSoOnce();
     void settingsIconAndFolderDropMapTheFolder();
+    void messageWindowDropMapsOnlyAFolder_data();
+    void messageWindowDropMapsOnlyAFolder();
     void folderDropThatDoesNotFitIsRefused_data();
     void folderDropThatDoesNotFitIsRefused();
     void fileArrivesWholeThroughTheWindow();
@@ -354,25 +357,64 @@ void TransferWindowTest::settingsIconAndFolderDropMapTheFolder() {
     QCOMPARE(ws.f.Record().MappedFolderPath.Text(), folder.path());
     QCOMPARE(ws.f.settings.OnDisk().MappedFolderPath.Text(), folder.path());
 
-    // A file is stored just the same; the window takes drops whatever it shows.
+    // The window takes drops whatever it shows.
+    QTemporaryDir second;
     ws.message.ShowMessage(QStringLiteral("something else"));
-    DropOn(&ws.message, {QUrl::fromLocalFile(QStringLiteral("/jobs/part.nc"))});
-    QCOMPARE(ws.f.settings.OnDisk().MappedFolderPath.Text(), QStringLiteral("/jobs/part.nc"));
+    DropOn(&ws.message, {QUrl::fromLocalFile(second.path())});
+    QCOMPARE(ws.f.settings.OnDisk().MappedFolderPath.Text(), second.path());
 
     // Not saved: the old folder stays, in the record too, and the error is shown.
+    QTemporaryDir third;
     ws.f.settings.BreakFolder();
-    DropOn(&ws.message, {QUrl::fromLocalFile(QStringLiteral("/elsewhere"))});
+    DropOn(&ws.message, {QUrl::fromLocalFile(third.path())});
     QCOMPARE(ws.f.errors.Texts().size(), 1);
-    QCOMPARE(ws.f.Record().MappedFolderPath.Text(), QStringLiteral("/jobs/part.nc"));
-    QCOMPARE(ws.message.lbl_Message->text(), QStringLiteral("Mapped folder\n/jobs/part.nc"));
+    QCOMPARE(ws.f.Record().MappedFolderPath.Text(), second.path());
+    QCOMPARE(ws.message.lbl_Message->text(), QStringLiteral("Mapped folder\n") + second.path());
+}
+
+void TransferWindowTest::messageWindowDropMapsOnlyAFolder_data() {
+    // The dropped items by kind: a folder, a G-code file, a path that does not exist.
+    QTest::addColumn<QStringList>("items");
+    QTest::addColumn<bool>("maps");
+    QTest::newRow("a folder") << QStringList{"folder"} << true;
+    QTest::newRow("a file") << QStringList{"file"} << false;
+    QTest::newRow("folder first, then a file") << QStringList{"folder", "file"} << true;
+    QTest::newRow("file first, then a folder") << QStringList{"file", "folder"} << false;
+    QTest::newRow("a path that does not exist") << QStringList{"missing"} << false;
+}
+
+void TransferWindowTest::messageWindowDropMapsOnlyAFolder() {
+    QFETCH(QStringList, items);
+    QFETCH(bool, maps);
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("Jobs")));
+    const QString folder = dir.filePath(QStringLiteral("Jobs"));
+    const QString file = WriteFile(dir, QStringLiteral("part.nc"), "G0 X1\n");
+    const QString missing = dir.filePath(QStringLiteral("gone"));
+    QList<QUrl> urls;
+    for (const QString& item : items)
+        urls << QUrl::fromLocalFile(item == QLatin1String("folder") ? folder
+                                    : item == QLatin1String("file") ? file
+                                                                    : missing);
+
+    Windows ws([](SettingsRecord& r) { r.MappedFolderPath.Assign(QStringLiteral("/old")); });
+    ws.Main().show();
+    ws.message.ShowMessage(QStringLiteral("Unable to read \"gone.nc\""));
+    DropOn(&ws.message, urls);
+
+    const QString expected = maps ? folder : QStringLiteral("/old");
+    QCOMPARE(ws.f.Record().MappedFolderPath.Text(), expected);
+    QCOMPARE(ws.f.settings.OnDisk().MappedFolderPath.Text(), expected);
+    QCOMPARE(ws.message.lbl_Message->text(),
+             maps ? QStringLiteral("Mapped folder\n") + folder : QStringLiteral("Drop a folder to map"));
+    QVERIFY(ws.message.isVisible());
+    QVERIFY(ws.f.errors.Texts().isEmpty());
 }
 
 void TransferWindowTest::folderDropThatDoesNotFitIsRefused_data() {
     QTest::addColumn<QUrl>("url");
     QTest::addColumn<QString>("message");
-    QTest::newRow("4095 bytes fit")
-        << QUrl::fromLocalFile(QLatin1Char('/') + QString(2047, QChar(0x00FC))) // 1 + 4094 bytes
-        << QStringLiteral("fits");
+    QTest::newRow("4095 bytes fit") << QUrl() << QStringLiteral("fits"); // a real folder, made below
     QTest::newRow("one byte too many") << QUrl::fromLocalFile(QLatin1Char('/') + QString(2047, QChar(0x00FC)) +
                                                               QLatin1Char('x'))
                                        << QString::fromLatin1(IntakeMessage::MapPathTooLong);
@@ -385,6 +427,20 @@ void TransferWindowTest::folderDropThatDoesNotFitIsRefused_data() {
 void TransferWindowTest::folderDropThatDoesNotFitIsRefused() {
     QFETCH(QUrl, url);
     QFETCH(QString, message);
+    QTemporaryDir base;
+    if (message == QStringLiteral("fits")) {
+        // A folder whose path is 4095 bytes long, of two-byte characters as far as they go.
+        QString path = base.path();
+        while (path.toUtf8().size() < SettingsPath::Capacity) {
+            const int left = SettingsPath::Capacity - int(path.toUtf8().size()) - 1; // after the '/'
+            // A name of at most 254 bytes that never leaves less than two bytes for the next one.
+            const int name = left <= 254 ? left : left - 254 >= 2 ? 254 : 200;
+            path += QLatin1Char('/') + QString(name / 2, QChar(0x00FC)) + QString(name % 2, u'a');
+        }
+        QCOMPARE(path.toUtf8().size(), SettingsPath::Capacity);
+        QVERIFY(QDir().mkpath(path));
+        url = QUrl::fromLocalFile(path);
+    }
     Windows ws([](SettingsRecord& r) { r.MappedFolderPath.Assign(QStringLiteral("/old")); });
     ws.Main().Transfer().frmMessageFormDropFiles({url});
     if (message == QStringLiteral("fits")) {
