@@ -148,9 +148,9 @@ std::int32_t Send_NC_File_Thread_Class::SendFile(SourceFile& file) {
             // Acknowledgements that keep coming without confirming this chunk are no progress.
             if (clock_.NowMs() - chunkStart >= TransferTiming::NoProgressMs)
                 return TransferNoResponse;
-            // Send (again) and wait for any datagram.
-            // The moment of sending is taken before the request leaves, so that whoever sees the
-            // request (a controller, a test moving a fake clock) sees a time already noted.
+            // Send (again) and wait for any datagram. The moment of sending is taken before the
+            // request leaves, so that whoever sees the request (a controller, a test moving a fake
+            // clock) sees a time already noted.
             link_.AnyPacketFlag.store(false);
             std::int64_t lastSent = clock_.NowMs();
             sendChunk();
