@@ -1,5 +1,7 @@
 #include "transfer/FileIntake.h"
 
+#include "link/LinkPacket.h"
+
 #include <algorithm>
 
 namespace korva {
@@ -73,6 +75,10 @@ IntakeResult TakeDroppedUrls(NC_File_To_Send_Structure& file, const QList<QUrl>&
     if (urls.isEmpty() || !urls.first().isLocalFile())
         return Refuse(file, IntakeOutcome::NotGcode, IntakeLook::NotGcodeText);
     return TakeDroppedPath(file, urls.first().toLocalFile());
+}
+
+bool FolderNameFits(const QString& folder) {
+    return folder.toUtf8().size() <= LinkPacket::MaxFolderNameLength;
 }
 
 } // namespace korva

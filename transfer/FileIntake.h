@@ -34,6 +34,10 @@ QString ExtensionOf(const QString& name);
 // one of the accepted extensions.
 bool IsGcodeFileName(const QString& path);
 
+// The folder on the controller's drive travels as at most 30 bytes of UTF-8: a name fits when its
+// UTF-8 form is no longer, so a name is never cut (least of all inside a character).
+bool FolderNameFits(const QString& folder);
+
 enum class IntakeOutcome {
     Accepted,
     NotGcode,      // no accepted extension, or not a local file

@@ -30,6 +30,8 @@
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
@@ -150,7 +152,9 @@ private Q_SLOTS:
     void clicksBeforeTheOutcomeIsShownChangeNothing_data();
     void clicksBeforeTheOutcomeIsShownChangeNothing();
     void outcomeMessageIsShownOnce();
-    void folderBoxStoresTheFirstThirtyBytes();
+    void folderBoxTakesAtMostThirtyBytes_data();
+    void folderBoxTakesAtMostThirtyBytes();
+    void folderBoxRefusesATooLongPaste();
     void folderBoxThatCannotSaveSaysSoOnce();
     void settingsIconAndFolderDropMapTheFolder();
     void messageWindowDropMapsOnlyAFolder_data();
@@ -314,23 +318,58 @@ void TransferWindowTest::outcomeMessageIsShownOnce() {
     QCOMPARE(failed.size(), 1);
 }
 
-void TransferWindowTest::folderBoxStoresTheFirstThirtyBytes() {
+void TransferWindowTest::folderBoxTakesAtMostThirtyBytes_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("kept"); // what the box shows, stores and so sends
+    const QString j28(28, QLatin1Char('J'));
+    QTest::newRow("29 bytes") << QString(29, QLatin1Char('J')) << QString(29, QLatin1Char('J'));
+    QTest::newRow("30 bytes") << QString(30, QLatin1Char('J')) << QString(30, QLatin1Char('J'));
+    QTest::newRow("31 bytes") << QString(31, QLatin1Char('J')) << QString(30, QLatin1Char('J'));
+    // "ü" is two bytes and fits exactly; "é" would be bytes 31 and 32 and is never cut in two.
+    QTest::newRow("two-byte character at the boundary") << j28 + QStringLiteral("üé/x") << j28 + QStringLiteral("ü");
+    QTest::newRow("two-byte character across the boundary") << QString(29, QLatin1Char('J')) + QStringLiteral("é")
+                                                            << QString(29, QLatin1Char('J'));
+    QTest::newRow("the reported folder") << QStringLiteral("JOBS/customer_acme_corp/2024/march_batch")
+                                        << QStringLiteral("JOBS/customer_acme_corp/2024/m");
+}
+
+// What the box shows is what is stored and sent: a key that would go past 30 bytes is refused.
+void TransferWindowTest::folderBoxTakesAtMostThirtyBytes() {
+    QFETCH(QString, typed);
+    QFETCH(QString, kept);
     Windows ws;
     TfrmMain& w = ws.Main();
     w.show();
-    w.Transfer().Edit_KORVA_Folder()->setFocus();
-    // 28 ASCII bytes, then "ü" (2 bytes) fits exactly, then "é" would be bytes 31 and 32.
-    const QString typed = QString(28, QLatin1Char('J')) + QStringLiteral("üé/x");
+    QLineEdit* box = w.Transfer().Edit_KORVA_Folder();
+    box->setFocus();
+    QSignalSpy refused(box, &QLineEdit::inputRejected);
     for (const QChar c : typed) // typed key by key, as the keyboard delivers it
-        QTest::sendKeyEvent(QTest::Click, w.Transfer().Edit_KORVA_Folder(), Qt::Key_unknown, QString(c), Qt::NoModifier);
-    QCOMPARE(w.Transfer().Edit_KORVA_Folder()->text(), typed); // the box keeps what was typed
-    const QString stored = QString(28, QLatin1Char('J')) + QStringLiteral("ü");
-    QCOMPARE(ws.f.Record().MappedFolder.Text(), stored);
-    QCOMPARE(ws.f.settings.OnDisk().MappedFolder.Text(), stored);
+        QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    QCOMPARE(box->text(), kept);
+    QCOMPARE(ws.f.Record().MappedFolder.Text(), kept);
+    QCOMPARE(ws.f.settings.OnDisk().MappedFolder.Text(), kept);
+    QCOMPARE(refused.isEmpty(), typed == kept);
     QVERIFY(ws.f.errors.Texts().isEmpty());
+}
 
-    // Only typing saves: the creation step's filling of the box does not.
-    QCOMPARE(w.Transfer().Edit_KORVA_Folder()->text(), typed);
+// A paste that would make the name too long is refused whole; the box keeps its old text.
+void TransferWindowTest::folderBoxRefusesATooLongPaste() {
+    Windows ws;
+    TfrmMain& w = ws.Main();
+    w.show();
+    QLineEdit* box = w.Transfer().Edit_KORVA_Folder();
+    box->setFocus();
+    QTest::keyClicks(box, QStringLiteral("JOBS"));
+    QSignalSpy refused(box, &QLineEdit::inputRejected);
+    QGuiApplication::clipboard()->setText(QStringLiteral("/customer_acme_corp/2024/march_batch"));
+    QTest::keySequence(box, QKeySequence::Paste);
+    QCOMPARE(box->text(), QStringLiteral("JOBS"));
+    QCOMPARE(ws.f.Record().MappedFolder.Text(), QStringLiteral("JOBS"));
+    QCOMPARE(refused.size(), 1);
+    QGuiApplication::clipboard()->setText(QStringLiteral("/2024"));
+    QTest::keySequence(box, QKeySequence::Paste);
+    QCOMPARE(box->text(), QStringLiteral("JOBS/2024"));
+    QCOMPARE(ws.f.settings.OnDisk().MappedFolder.Text(), QStringLiteral("JOBS/2024"));
 }
 
 void TransferWindowTest::folderBoxThatCannotSaveSaysSoOnce() {

@@ -18,11 +18,29 @@
 #include "transfer/TransferDisplay.h"
 #include "transfer/TransferRunner.h"
 
+#include "transfer/FileIntake.h"
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
+#include <QToolTip>
+#include <QValidator>
 
 namespace korva {
+namespace {
+
+// Shown under the folder box when it refuses a key or a paste.
+constexpr char FolderNameTooLong[] = "A folder name on the drive takes at most 30 bytes";
+
+// The folder box refuses an edit (a key, a paste) that would make the name longer than the
+// controller takes, and keeps its text: what it shows is what is sent.
+class FolderNameValidator final : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int&) const override { return FolderNameFits(input) ? Acceptable : Invalid; }
+};
+
+} // namespace
 
 TransferPanel::TransferPanel(QWidget* window, ConnectionController& controller, StatusPanelView& status,
                              NC_File_To_Send_Structure& currentFile, SettingsStore& settings, double screenDpi)
@@ -60,6 +78,11 @@ TransferPanel::TransferPanel(QWidget* window, ConnectionController& controller, 
 
     connect(Img_Send_File_Connect_, &ImageButton::Clicked, this, &TransferPanel::Img_Send_File_ConnectClick);
     connect(Edit_KORVA_Folder_, &QLineEdit::textEdited, this, &TransferPanel::Edit_KORVA_FolderChange);
+    Edit_KORVA_Folder_->setValidator(new FolderNameValidator(Edit_KORVA_Folder_));
+    connect(Edit_KORVA_Folder_, &QLineEdit::inputRejected, this, [this] {
+        QToolTip::showText(Edit_KORVA_Folder_->mapToGlobal(QPoint(0, Edit_KORVA_Folder_->height())),
+                           QString::fromLatin1(FolderNameTooLong), Edit_KORVA_Folder_);
+    });
     connect(Img_Settings_ICON_, &ImageButton::Clicked, this, &TransferPanel::Img_Settings_ICONClick);
     connect(tmr_File_Sent_Time_, &QTimer::timeout, this, &TransferPanel::tmr_File_Sent_TimeTimer);
 
