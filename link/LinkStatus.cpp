@@ -117,9 +117,4 @@ ReplyCopy LinkShared::Reply(ReplyKind kind) const {
     return Slot(kind);
 }
 
-std::uint64_t LinkShared::Arrivals() const {
-    std::lock_guard lock(dataLock_);
-    return arrivals_;
-}
-
 } // namespace korva

@@ -163,8 +163,6 @@ public:
     void StoreReplyLocked(std::uint8_t command); // the data lock is held by the caller
     void ClearReply(ReplyKind kind);
     ReplyCopy Reply(ReplyKind kind) const;
-    // Valid datagrams taken so far (the arrival number of the latest).
-    std::uint64_t Arrivals() const;
 
     // The steps of a tool fetch (LinkState 9). Both run under the data lock, and each moves the fetch
     // on from a tool with one compare-and-swap: RequestedTool from that tool to the next while it is
