@@ -13,6 +13,9 @@ inline constexpr int IdentityStart = 14;   // lbl_KORVA_Info, fitted to its box 
 inline constexpr int Message = 15;         // the message window's text
 inline constexpr int Small = 11;           // titles, versions, edit boxes, sent-time line, tool rows
 inline constexpr int Hint = 9;             // the machine-name hint of the connect window
+// The smallest size a file or machine name is drawn at: a name too long for its box at this size is
+// shortened in the middle instead of shrunk further.
+inline constexpr int LegibleName = 11;
 
 // A size given in points as a size in pixels (window points at 96 per inch): points x 96 / 72,
 // halves to even. Every text is sized in pixels, so it looks the same whatever logical density the

@@ -11,6 +11,7 @@ FileLine::FileLine(QWidget* window) : QObject(window) {
     setObjectName(QStringLiteral("FileLine"));
     lbl_NC_File_Name = MakeFillLabel(window, "lbl_NC_File_Name", colour::Accent, textsize::FileLineStart,
                                      QRect(Left, Top, Width, TwoLineHeight));
+    lbl_NC_File_Name->SetMinPixelSize(textsize::LegibleName);
 }
 
 void FileLine::ShowTwoLines(const QString& text, std::uint32_t rgb) {

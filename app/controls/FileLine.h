@@ -11,7 +11,8 @@ namespace korva {
 class OptimalFillLabel;
 
 // The file line `lbl_NC_File_Name` of the main window (17,245, 234 wide, centred both ways, its text
-// fitted to its box, #65E2FC at first): the one owner of the label that the connecting and connected
+// fitted to its box but never below 11 pixels, shortened in the middle when it does not fit at 11,
+// #65E2FC at first): the one owner of the label that the connecting and connected
 // views, the status panel and the file intake write. Colours are 0xRRGGBB.
 class FileLine : public QObject {
     Q_OBJECT

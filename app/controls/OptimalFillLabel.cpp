@@ -3,6 +3,7 @@
 #include "app/controls/WindowLook.h"
 
 #include <QFontMetrics>
+#include <QStringList>
 #include <algorithm>
 #include <limits>
 
@@ -16,6 +17,14 @@ bool TextFits(QFont font, int pixelSize, const QString& text, QSize box) {
     const QRect needed =
         metrics.boundingRect(QRect(0, 0, 1 << 20, 1 << 20), Qt::AlignLeft | Qt::AlignTop, text);
     return needed.width() <= box.width() && needed.height() <= box.height();
+}
+
+// Each line of the text that is wider than `width` shortened in its middle.
+QString ElidedLines(const QFontMetrics& metrics, const QString& text, int width) {
+    QStringList lines = text.split(QLatin1Char('\n'));
+    for (QString& line : lines)
+        line = metrics.elidedText(line, Qt::ElideMiddle, width);
+    return lines.join(QLatin1Char('\n'));
 }
 
 } // namespace
@@ -43,7 +52,17 @@ OptimalFillLabel::OptimalFillLabel(QWidget* parent) : ClickableLabel(parent) {
 }
 
 void OptimalFillLabel::setText(const QString& text) {
+    fullText_ = text;
     QLabel::setText(text);
+    Fit();
+}
+
+bool OptimalFillLabel::IsShortened() const {
+    return text() != fullText_;
+}
+
+void OptimalFillLabel::SetMinPixelSize(int pixels) {
+    minPixelSize_ = std::max(0, pixels);
     Fit();
 }
 
@@ -80,11 +99,29 @@ void OptimalFillLabel::Fit() {
     QSize box = FitBox();
     if (box.width() <= 0 || box.height() <= 0)
         return;
+    const int width = box.width();
     if (fitWidthOnly_ && maxPixelSize_ > 0)
         box.setHeight(std::numeric_limits<int>::max() / 2);
     QFont fitted = font();
-    fitted.setPixelSize(OptimalFillPixelSize(fitted, text(), box, maxPixelSize_));
+    if (minPixelSize_ <= 0) {
+        fitted.setPixelSize(OptimalFillPixelSize(fitted, text(), box, maxPixelSize_));
+        setFont(fitted);
+        return;
+    }
+    // Never below the legible size: there the text is shortened instead.
+    int pixels = OptimalFillPixelSize(fitted, fullText_, box, maxPixelSize_);
+    QString shown = fullText_;
+    if (pixels < minPixelSize_) {
+        pixels = minPixelSize_;
+        fitted.setPixelSize(pixels);
+        shown = ElidedLines(QFontMetrics(fitted), fullText_, width);
+    }
+    fitted.setPixelSize(pixels);
     setFont(fitted);
+    if (text() != shown)
+        QLabel::setText(shown);
+    setToolTip(shown != fullText_ ? fullText_ : QString());
+    setAccessibleName(fullText_);
 }
 
 void OptimalFillLabel::resizeEvent(QResizeEvent* event) {

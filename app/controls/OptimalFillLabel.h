@@ -17,6 +17,12 @@ int OptimalFillPixelSize(const QFont& font, const QString& text, QSize box, int 
 // A fixed-size label whose font size is chosen so that its text fills the box: the largest pixel
 // size at which every line fits the width and all lines fit the height. The size is chosen again
 // whenever the text or the box changes. Not clickable unless SetClickable(true).
+//
+// A label given a smallest legible size (SetMinPixelSize) never goes below it: a text that does not
+// fit at that size is drawn at it with each line too wide for the box shortened in the middle ("…").
+// The label then shows the whole text as its tooltip, and assistive tools always get the whole text
+// as its name; text() is what is drawn, FullText() what was set (through setText() above, which such a
+// label must be given its text by).
 class OptimalFillLabel : public ClickableLabel {
     Q_OBJECT
 
@@ -26,6 +32,14 @@ public:
     // Sets the text and fits the font to it (hides QLabel::setText, which is not virtual).
     void setText(const QString& text);
     void Fit();
+
+    // The text last set, whole (text() is the text drawn, shortened when it does not fit).
+    const QString& FullText() const { return fullText_; }
+    // Whether the drawn text is shortened.
+    bool IsShortened() const;
+
+    // The smallest pixel size the text may get (0: no limit, the text is never shortened).
+    void SetMinPixelSize(int pixels);
 
     // The largest pixel size the text may get (0: as large as the box allows).
     void SetMaxPixelSize(int pixels);
@@ -47,6 +61,8 @@ protected:
 
 private:
     int maxPixelSize_ = 0;
+    int minPixelSize_ = 0;
+    QString fullText_;
     bool fitWidthOnly_ = false;
     bool fitInsideWindow_ = false;
 };

@@ -26,10 +26,12 @@ StatusPanelView::StatusPanelView(QWidget* window, ConnectionController& controll
     : FeaturePanel(window), controller_(controller), panel_(*this, currentFile, screenDpi) {
     setObjectName(QStringLiteral("StatusPanel"));
 
-    // A long machine name gets smaller text, so that it is never cut.
+    // A long machine name gets smaller text, down to a legible size; one still too long there is
+    // shortened in its middle, whole in its tooltip.
     lbl_Machine_Name_ =
         MakeFillLabel(this, "lbl_Machine_Name", colour::White, textsize::MachineName, QRect(26, 25, 205, 34));
     lbl_Machine_Name_->SetMaxPixelSize(textsize::MachineName);
+    lbl_Machine_Name_->SetMinPixelSize(textsize::LegibleName);
     lbl_Machine_Name_->SetFitWidthOnly(true);
 
     ring_ = new ProgressRing(this);
