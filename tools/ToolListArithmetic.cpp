@@ -28,6 +28,28 @@ int FirstRow(int thumbTop, int thumbHeight, int trackTop, int trackHeight, int t
     return first;
 }
 
+int ThumbTopForFirstRow(int first, int thumbHeight, int trackTop, int trackHeight, int toolCount,
+                        int visibleRows) {
+    const int lowest = trackTop + 2;
+    const int highest = std::max(lowest, trackTop + trackHeight - thumbHeight - 1);
+    const int lastFirst = std::max(0, toolCount - visibleRows);
+    first = std::clamp(first, 0, lastFirst);
+    const auto rowAt = [&](int top) {
+        return FirstRow(top, thumbHeight, trackTop, trackHeight, toolCount, visibleRows);
+    };
+    const int travel = trackHeight - thumbHeight - 2;
+    int top = lowest;
+    if (lastFirst > 0)
+        top += static_cast<int>(std::nearbyint(double(first) * double(travel) / double(lastFirst)));
+    top = std::clamp(top, lowest, highest);
+    // FirstRow grows with the top: step towards the row wherever rounding put the top beside it.
+    while (top < highest && rowAt(top) < first)
+        ++top;
+    while (top > lowest && rowAt(top) > first)
+        --top;
+    return top;
+}
+
 int FetchPercent(int requestedTool, int toolCount) {
     if (toolCount <= 0)
         return 0;

@@ -15,6 +15,13 @@ int ThumbTop(int y, int thumbHeight, int trackTop, int trackHeight);
 int FirstRow(int thumbTop, int thumbHeight, int trackTop, int trackHeight, int toolCount,
              int visibleRows = VisibleRows);
 
+// Where the keyboard puts the thumb to show the tool at index `first` (kept within 0 .. toolCount -
+// visibleRows) in the first row: the top nearest to the first row's share of the thumb's travel at
+// which FirstRow gives `first`; the track's ends for the first and the last page. Every first row has
+// such a top while the travel has at least one point per row.
+int ThumbTopForFirstRow(int first, int thumbHeight, int trackTop, int trackHeight, int toolCount,
+                        int visibleRows = VisibleRows);
+
 // Percentage of a tool fetch shown on the ring: requestedTool / toolCount * 100, rounded half to
 // even, with requestedTool taken as at most toolCount (never above 100); 0 while the tool count is
 // not known.

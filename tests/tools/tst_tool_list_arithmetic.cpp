@@ -26,6 +26,8 @@ private Q_SLOTS:
     void thumbAndFirstRow();
     void everyThumbPlaceShowsTenToolsOfTheList_data();
     void everyThumbPlaceShowsTenToolsOfTheList();
+    void everyFirstRowHasAThumbPlace_data() { everyThumbPlaceShowsTenToolsOfTheList_data(); }
+    void everyFirstRowHasAThumbPlace();
     void trackWithoutTravelShowsTheFirstRow();
     void fetchPercent_data();
     void fetchPercent();
@@ -88,6 +90,27 @@ void ToolListArithmeticTest::everyThumbPlaceShowsTenToolsOfTheList() {
     // The extremes reach the first and the last page.
     QCOMPARE(toollist::FirstRow(TrackTop + 2, thumb, TrackTop, TrackHeight, toolCount), 0);
     QCOMPARE(previousFirst, toolCount - toollist::VisibleRows);
+}
+
+// Where the keyboard puts the thumb for each first row shows that row; the first and the last page
+// lie at the track's ends, and rows outside the list are kept to it.
+void ToolListArithmeticTest::everyFirstRowHasAThumbPlace() {
+    QFETCH(int, toolCount);
+    const int thumb = ThumbHeightFor(toolCount);
+    const int lastFirst = toolCount - toollist::VisibleRows;
+    int previousTop = 0;
+    for (int first = 0; first <= lastFirst; ++first) {
+        const int top = toollist::ThumbTopForFirstRow(first, thumb, TrackTop, TrackHeight, toolCount);
+        QCOMPARE(toollist::FirstRow(top, thumb, TrackTop, TrackHeight, toolCount), first);
+        QVERIFY(top > previousTop);
+        previousTop = top;
+    }
+    QCOMPARE(toollist::ThumbTopForFirstRow(0, thumb, TrackTop, TrackHeight, toolCount), TrackTop + 2);
+    QCOMPARE(toollist::ThumbTopForFirstRow(lastFirst, thumb, TrackTop, TrackHeight, toolCount),
+             TrackTop + TrackHeight - thumb - 1);
+    QCOMPARE(toollist::ThumbTopForFirstRow(-5, thumb, TrackTop, TrackHeight, toolCount), TrackTop + 2);
+    QCOMPARE(toollist::ThumbTopForFirstRow(lastFirst + 7, thumb, TrackTop, TrackHeight, toolCount),
+             TrackTop + TrackHeight - thumb - 1);
 }
 
 void ToolListArithmeticTest::trackWithoutTravelShowsTheFirstRow() {

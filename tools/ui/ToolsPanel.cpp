@@ -18,6 +18,7 @@
 
 #include <QDateTime>
 #include <QLabel>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QUrl>
 #include <cmath>
@@ -214,6 +215,53 @@ void ToolsPanel::PositionToolList(int y) {
     }
 }
 
+void ToolsPanel::ScrollToFirstRow(int first) {
+    const QRect track = lbl_Tools_Sliderbar_Back_->geometry();
+    const int thumbHeight = Img_Tools_Scrollbar_->height();
+    const int top = toollist::ThumbTopForFirstRow(first, thumbHeight, track.top(), track.height(), ListToolCount,
+                                                  ListVisibleRows);
+    // The position whose thumb lies at that top.
+    PositionToolList(top - track.top() + thumbHeight / 2);
+}
+
+bool ToolsPanel::ToolListKey(int key) {
+    const int page = ListVisibleRows;
+    switch (key) {
+    case Qt::Key_Up:
+        ScrollToFirstRow(firstShown_ - 1);
+        return true;
+    case Qt::Key_Down:
+        ScrollToFirstRow(firstShown_ + 1);
+        return true;
+    case Qt::Key_PageUp:
+        ScrollToFirstRow(firstShown_ - page);
+        return true;
+    case Qt::Key_PageDown:
+        ScrollToFirstRow(firstShown_ + page);
+        return true;
+    case Qt::Key_Home:
+        ScrollToFirstRow(0);
+        return true;
+    case Qt::Key_End:
+        ScrollToFirstRow(ListToolCount - ListVisibleRows);
+        return true;
+    default:
+        return false;
+    }
+}
+
+QList<QWidget*> ToolsPanel::WidePartControls() const {
+    return {lbl_Tools_Sliderbar_Back_, Img_Get_Tools_Data_, Img_Generate_Text_File_};
+}
+
+void ToolsPanel::SetWidePartReachable(bool reachable) {
+    for (QWidget* control : WidePartControls()) {
+        if (!reachable && control->hasFocus())
+            control->clearFocus();
+        control->setFocusPolicy(reachable ? Qt::TabFocus : Qt::NoFocus);
+    }
+}
+
 void ToolsPanel::ShowFetchProgress(int requestedTool, int toolCount) {
     ring_.ShowProgressRing(toollist::FetchPercent(requestedTool, toolCount));
 }
@@ -281,6 +329,11 @@ bool ToolsPanel::eventFilter(QObject* watched, QEvent* event) {
             return false;
         lbl_Tools_Sliderbar_BackMouseUp();
         return true;
+    case QEvent::KeyPress: {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const Qt::KeyboardModifiers plain = key->modifiers() & ~Qt::KeypadModifier;
+        return plain == Qt::NoModifier && ToolListKey(key->key());
+    }
     default:
         return FeaturePanel::eventFilter(watched, event);
     }

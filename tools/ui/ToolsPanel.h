@@ -31,7 +31,9 @@ struct NC_File_To_Send_Structure;
 // The list scrolls by dragging on the track (a press places the thumb's middle at the pointer, and
 // the thumb follows the pointer until the button is released, wherever the pointer goes meanwhile),
 // and by the mouse wheel over the list's area of the window (FormMouseWheel, which the window
-// forwards). A click on the toggle saves the panel's new state; the window then lays itself out for it
+// forwards). From the keyboard the track takes the focus in the wide window and scrolls the list by
+// rows: the arrow keys one tool, Page Up and Page Down ten, Home and End to the first and the last
+// page. A click on the toggle saves the panel's new state; the window then lays itself out for it
 // (LayoutChanged).
 class ToolsPanel : public FeaturePanel {
     Q_OBJECT
@@ -99,6 +101,19 @@ public:
 
     // The tool number shown in the first row.
     int FirstShownTool() const { return firstShown_ + 1; }
+
+    // Shows the tool at index `first` (0 for tool 1) in the first row, the thumb placed to match; kept
+    // within the list.
+    void ScrollToFirstRow(int first);
+
+    // A key pressed while the list (its track) has the focus: the arrow keys, Page Up and Down,
+    // Home and End scroll it. Returns false for any other key.
+    bool ToolListKey(int key);
+
+    // The controls of the wide part (the list's track and its two buttons) take the keyboard focus
+    // only while the wide window shows them.
+    void SetWidePartReachable(bool reachable);
+    QList<QWidget*> WidePartControls() const;
 
     // The toggle's picture of the open panel (the window's wide layout draws it).
     void ShowOpenPanelPicture();
