@@ -2,6 +2,7 @@
 
 #include "link/LinkPacket.h"
 
+#include <QStringList>
 #include <algorithm>
 
 namespace korva {
@@ -49,6 +50,14 @@ bool IsGcodeFileName(const QString& path) {
     if (extension.isEmpty())
         return false;
     return QString::fromLatin1(AcceptedExtensions).contains(QLatin1Char(';') + extension + QLatin1Char(';'));
+}
+
+QString GcodeFileFilter() {
+    QStringList patterns;
+    const QString list = QString::fromLatin1(AcceptedExtensions);
+    for (const QString& extension : list.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        patterns << QLatin1Char('*') + extension;
+    return QStringLiteral("G-code files (") + patterns.join(QLatin1Char(' ')) + QStringLiteral(");;All files (*)");
 }
 
 IntakeResult TakeDroppedPath(NC_File_To_Send_Structure& file, const QString& path) {

@@ -22,6 +22,10 @@ inline constexpr std::uint32_t RefusedColour = 0xF43D42;
 // The accepted extensions as one list text, each with its dot and wrapped in ";".
 inline constexpr char AcceptedExtensions[] = ";.nc;.txt;.cnc;.tap;.eia;.htg;.wiz;.gcode;.ngc;";
 
+// The filter of the file chooser, in the form QFileDialog takes: the accepted extensions as one
+// filter ("G-code files (*.nc *.txt ...)", in the order of the list text) and then "All files (*)".
+QString GcodeFileFilter();
+
 // The part of a dropped path after its last "/" or "\" (the whole path when it holds neither).
 QString FileNameOfPath(const QString& path);
 

@@ -1,6 +1,8 @@
 #include "app/windows/MainWindow.h"
 
 #include "app/controls/ErrorHandler.h"
+#include "app/controls/FileChooser.h"
+#include "app/controls/FocusRing.h"
 #include "app/controls/ImageButton.h"
 #include "app/controls/ImageView.h"
 #include "app/controls/Monitors.h"
@@ -17,13 +19,17 @@
 #include "notify/Notifier.h"
 #include "status/ui/StatusPanelView.h"
 #include "tools/ui/ToolsPanel.h"
+#include "transfer/FileIntake.h"
 #include "transfer/ui/TransferPanel.h"
 
 #include <QCloseEvent>
+#include <QLineEdit>
 #include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QMimeData>
+#include <QShortcut>
 #include <QShowEvent>
 #include <QTimer>
 #include <QWheelEvent>
@@ -37,6 +43,9 @@ namespace {
 // still says to connect at start.
 constexpr char DisconnectNotSavedPrefix[] = "Disconnected, but the settings could not be saved:\n";
 constexpr char DisconnectNotSavedSuffix[] = "\nKORVA Rivo will connect to the controller again at its next start.";
+
+// The file chooser's title.
+constexpr char ChooseFileTitle[] = "Choose a G-code file to send";
 
 } // namespace
 
@@ -58,6 +67,8 @@ TfrmMain::TfrmMain(SettingsStore& settings, TfrmConnect& connectWindow, QWidget*
     connect(tools_, &ToolsPanel::LayoutChanged, this, &TfrmMain::ApplyToolsPanelLayout);
     connect(controller_.get(), &ConnectionController::Connecting, this, &TfrmMain::ApplyNarrowLayout);
     connect(controller_.get(), &ConnectionController::Identified, this, &TfrmMain::ApplyToolsPanelLayout);
+    connect(transfer_, &TransferPanel::ChooseFileRequested, this, &TfrmMain::ChooseFileClick);
+    SetUpKeyboard();
 
     if (!notifier) {
         silentNotifier_ = std::make_unique<SilentNotifier>();
@@ -96,6 +107,31 @@ void TfrmMain::CreateControls() {
     connect(tmr_Get_KORVA_Info_, &QTimer::timeout, this, &TfrmMain::tmr_Get_KORVA_InfoTimer);
     connect(tmr_Connection_Timeout_, &QTimer::timeout, this, &TfrmMain::tmr_Connection_TimeoutTimer);
     connect(&connectWindow_, &TfrmConnect::StartConnectionRequested, this, &TfrmMain::StartConnection);
+}
+
+QList<QWidget*> TfrmMain::TabOrder() const {
+    QList<QWidget*> order{chrome_->Img_Close_Window, chrome_->Img_Minimize_Window, transfer_->Img_Settings_ICON(),
+                          Img_Button_Disconnect_};
+    order << transfer_->TabOrder();
+    order << tools_->Img_Button_Tools() << status_->Img_Button_Parts_Reset() << tools_->Img_QR_Code_ICON();
+    order << tools_->WidePartControls();
+    return order;
+}
+
+void TfrmMain::SetUpKeyboard() {
+    const QList<QWidget*> order = TabOrder();
+    for (QWidget* control : order) {
+        // Buttons are reached with Tab and pressed with Enter or Space; a mouse click leaves the
+        // focus where it was. The folder box takes it from a click too, to be typed in.
+        if (!qobject_cast<QLineEdit*>(control))
+            control->setFocusPolicy(Qt::TabFocus);
+    }
+    for (qsizetype i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
+    Focus_Ring_ = new FocusRing(this);
+    openFileShortcut_ = new QShortcut(QKeySequence::Open, this);
+    openFileShortcut_->setObjectName(QStringLiteral("OpenFileShortcut"));
+    connect(openFileShortcut_, &QShortcut::activated, this, &TfrmMain::ChooseFileClick);
 }
 
 void TfrmMain::CreationStep() {
@@ -223,8 +259,12 @@ void TfrmMain::tmr_Connection_TimeoutTimer() {
 
 void TfrmMain::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (!event->spontaneous())
+    if (!event->spontaneous()) {
         FormShow();
+        // The window itself holds the focus (it takes none from the user): no control is marked
+        // until the first Tab.
+        setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void TfrmMain::changeEvent(QEvent* event) {
@@ -256,6 +296,7 @@ void TfrmMain::ApplyToolsPanelLayout() {
         return;
     }
     tools_->ShowOpenPanelPicture();
+    tools_->SetWidePartReachable(true);
     ImgMain_Window_With_Tools_->show();
     setFixedSize(ImgMain_Window_With_Tools_->size());
     CentreTitleAndStrip();
@@ -264,6 +305,14 @@ void TfrmMain::ApplyToolsPanelLayout() {
 }
 
 void TfrmMain::ApplyNarrowLayout() {
+    // The focus leaves the part that is going out of sight for the Tools button that hides it.
+    if (tools_->WidePartControls().contains(focusWidget())) {
+        if (tools_->Img_Button_Tools()->isVisibleTo(this))
+            tools_->Img_Button_Tools()->setFocus(Qt::OtherFocusReason);
+        else
+            setFocus(Qt::OtherFocusReason);
+    }
+    tools_->SetWidePartReachable(false);
     ImgMain_Window_With_Tools_->hide();
     setFixedSize(ImgMain_Window_Normal_->size());
     CentreTitleAndStrip();
@@ -282,6 +331,25 @@ bool TfrmMain::FileDropsAllowed() const {
 
 void TfrmMain::FormDropFiles(const QList<QUrl>& urls) {
     transfer_->TakeDroppedFiles(urls);
+}
+
+bool TfrmMain::FileChoiceAllowed() const {
+    return FileDropsAllowed() && transfer_->Img_Drop_NC_File()->isVisibleTo(this);
+}
+
+void TfrmMain::ChooseFileClick() {
+    if (!FileChoiceAllowed())
+        return;
+    const QString path = ChooseFile(
+        this, FileChoice{QString::fromLatin1(ChooseFileTitle), GcodeFileFilter(), chooserFolder_});
+    if (path.isEmpty())
+        return;
+    chooserFolder_ = QFileInfo(path).absolutePath();
+    // Taken as a drop at this moment would be: the machine may have started, or a file be on its
+    // way, while the chooser was open.
+    if (!FileDropsAllowed())
+        return;
+    FormDropFiles({QUrl::fromLocalFile(path)});
 }
 
 void TfrmMain::dragEnterEvent(QDragEnterEvent* event) {

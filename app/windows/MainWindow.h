@@ -7,12 +7,14 @@
 #include <QWidget>
 #include <memory>
 
+class QShortcut;
 class QTimer;
 class QWheelEvent;
 
 namespace korva {
 
 class ConnectionController;
+class FocusRing;
 class ImageButton;
 class ImageView;
 class LinkShared;
@@ -30,7 +32,18 @@ class WindowChrome;
 // creates and owns its controls and follows the link's events: the status panel (identity, machine
 // name, status line, job count, ring), the transfer panel (file line, sent-time line, folder box,
 // Send File) and the tools panel (the toggle, the list, its buttons, the QR icon). The window itself
-// handles its state, layout and placement, drops, closing, and the Disconnect button.
+// handles its state, layout and placement, drops, the file chooser, closing, and the Disconnect
+// button.
+//
+// Besides a drop, a file can be chosen in the file chooser, opened by a click on the drop picture or
+// on the file line and by Ctrl+O (Cmd+O on macOS) wherever the window shows the drop picture and
+// would take a drop; the chosen file goes the way of a dropped one.
+//
+// Keyboard: Tab visits the buttons and the folder box in reading order, the narrow part first and
+// then, while the window is wide, the tool list and its two buttons; Enter or Space presses the
+// focused button as a click does, and the arrow keys, Page Up and Down, Home and End scroll the
+// focused tool list. The focused control wears the focus ring. A window just shown marks no control:
+// the first Tab does.
 //
 // The start-up creates it hidden, after the connect window. Its creation step fills the connect
 // window from the settings and, when AutoConnect is set, starts connecting at once. It owns the
@@ -67,6 +80,11 @@ public:
     ImageView* ImgMain_Window_Normal() const { return ImgMain_Window_Normal_; }
     ImageView* ImgMain_Window_With_Tools() const { return ImgMain_Window_With_Tools_; }
     ImageButton* Img_Button_Disconnect() const { return Img_Button_Disconnect_; }
+    FocusRing* Focus_Ring() const { return Focus_Ring_; }
+    QShortcut* OpenFileShortcut() const { return openFileShortcut_; }
+
+    // The controls Tab visits, in that order (those of the wide part only while it is shown).
+    QList<QWidget*> TabOrder() const;
     QTimer* tmr_Get_KORVA_Info() const { return tmr_Get_KORVA_Info_; }
     QTimer* tmr_Connection_Timeout() const { return tmr_Connection_Timeout_; }
 
@@ -88,9 +106,14 @@ public:
     // those over its area.
     void FormMouseWheel(QWheelEvent* event);
     void FormDropFiles(const QList<QUrl>& urls);
+    // The drop picture's or the file line's click, or Ctrl+O: asks for a file in the file chooser
+    // and takes it as if it had been dropped.
+    void ChooseFileClick();
 
     // Whether a drop now would be looked at: drops are switched on and no file is being sent.
     bool FileDropsAllowed() const;
+    // Whether the file chooser opens now: drops are looked at and the drop picture is shown.
+    bool FileChoiceAllowed() const;
 
     // Lays the window out for the tools panel's saved state (ToolsPanelOpen), or without the panel.
     void ApplyToolsPanelLayout();
@@ -109,6 +132,7 @@ private:
     void CreateControls();
     void CreationStep();
     void CentreTitleAndStrip();
+    void SetUpKeyboard();
     // Moves the window to `position`, or centres it on monitor 0 when the window at its present
     // size would not lie wholly on the desktop there.
     void PlaceOnDesktop(QPoint position);
@@ -126,6 +150,9 @@ private:
     StatusPanelView* status_;
     TransferPanel* transfer_;
     ToolsPanel* tools_;
+    FocusRing* Focus_Ring_;
+    QShortcut* openFileShortcut_;
+    QString chooserFolder_; // where the file chooser opens: the folder of the file chosen last
     std::unique_ptr<Notifier> silentNotifier_; // when no notifier is given
     std::unique_ptr<NotificationRules> notifications_;
     bool minimisedByButton_ = false;

@@ -49,10 +49,13 @@ TransferPanel::TransferPanel(QWidget* window, ConnectionController& controller, 
 
     Img_Settings_ICON_ =
         MakeIconButton(this, "Img_Settings_ICON", QStringLiteral("Map a folder"), QRect(6, 24, 18, 24));
-    Img_Drop_NC_File_ = MakePicture(this, "Img_Drop_NC_File", QRect(115, 193, 39, 40));
-    Img_Drop_NC_File_->setAccessibleName(QStringLiteral("Drop a G-code file here"));
+    // The drop picture also opens the file chooser, as does the file line.
+    Img_Drop_NC_File_ = MakeIconButton(this, "Img_Drop_NC_File", QStringLiteral("Choose a G-code file to send"),
+                                       QRect(115, 193, 39, 40));
+    Img_Drop_NC_File_->setCursor(Qt::PointingHandCursor);
     fileLine_ = new FileLine(this);
     look::SetPixelFont(fileLine_->lbl_NC_File_Name, textsize::FileLineStart);
+    fileLine_->lbl_NC_File_Name->SetClickable(true);
     sentTime_ = new SentTimeLine(this);
     Img_Editbox_KORVA_Folder_Name_ = MakePicture(this, "Img_Editbox_KORVA_Folder_Name", QRect(40, 283, 187, 20));
     Edit_KORVA_Folder_ = new QLineEdit(this);
@@ -84,6 +87,8 @@ TransferPanel::TransferPanel(QWidget* window, ConnectionController& controller, 
                            QString::fromLatin1(FolderNameTooLong), Edit_KORVA_Folder_);
     });
     connect(Img_Settings_ICON_, &ImageButton::Clicked, this, &TransferPanel::Img_Settings_ICONClick);
+    connect(Img_Drop_NC_File_, &ImageButton::Clicked, this, &TransferPanel::ChooseFileRequested);
+    connect(fileLine_->lbl_NC_File_Name, &ClickableLabel::Clicked, this, &TransferPanel::ChooseFileRequested);
     connect(tmr_File_Sent_Time_, &QTimer::timeout, this, &TransferPanel::tmr_File_Sent_TimeTimer);
 
     // The engine's texts reach the sent-time line on this thread, posted, never waited for.
@@ -120,6 +125,10 @@ QLabel* TransferPanel::lbl_NC_File_Sent_Time() const {
 QList<QWidget*> TransferPanel::ConnectedControls() const {
     return {Img_Drop_NC_File_, sentTime_->lbl_NC_File_Sent_Time, Img_Send_File_Connect_, Edit_KORVA_Folder_,
             Img_Editbox_KORVA_Folder_Name_};
+}
+
+QList<QWidget*> TransferPanel::TabOrder() const {
+    return {Img_Drop_NC_File_, Edit_KORVA_Folder_, Img_Send_File_Connect_};
 }
 
 void TransferPanel::ShowConnecting(const QString& controllerAddress) {

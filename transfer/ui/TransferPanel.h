@@ -37,6 +37,10 @@ struct NC_File_To_Send_Structure;
 // and the transfer display. It follows the connection controller's events (the views, a transfer's
 // progress and outcome) and tells the controller the name of each file it starts to send.
 //
+// A click on the drop picture or on the file line asks the window for the file chooser
+// (ChooseFileRequested); the window decides whether a file may be chosen now and hands the chosen
+// file to TakeDroppedFiles like a drop.
+//
 // The ring and the status line are the status panel's, which this panel asks. The status panel's
 // refresh writes the file line, the line under it and the send and drop pictures through the slots
 // below. Every call comes on the UI thread.
@@ -51,7 +55,7 @@ public:
     ~TransferPanel() override; // stops and joins a running engine
 
     ImageButton* Img_Settings_ICON() const { return Img_Settings_ICON_; }
-    ImageView* Img_Drop_NC_File() const { return Img_Drop_NC_File_; }
+    ImageButton* Img_Drop_NC_File() const { return Img_Drop_NC_File_; }
     OptimalFillLabel* lbl_NC_File_Name() const;
     QLabel* lbl_NC_File_Sent_Time() const;
     ImageView* Img_Editbox_KORVA_Folder_Name() const { return Img_Editbox_KORVA_Folder_Name_; }
@@ -83,6 +87,9 @@ public:
     void SetSendAndDropVisible(bool visible);
     void ShowJobTime(const QString& text);
 
+    // The controls Tab visits, in reading order: the drop picture, the folder box, Send File.
+    QList<QWidget*> TabOrder() const;
+
     // ---- IntakeView
     void ShowFileLine(const QString& text, std::uint32_t rgb, int heightPixels) override;
     void SetStatusLook(const QString& text, int pixels, std::uint32_t rgb) override;
@@ -94,6 +101,10 @@ public:
     void SetSentTimeText(const QString& text) override;
     void SetSentTimeVisible(bool visible) override;
 
+Q_SIGNALS:
+    // A click on the drop picture or the file line: the user wants to choose a file to send.
+    void ChooseFileRequested();
+
 private:
     void ShowConnecting(const QString& controllerAddress);
     void ShowConnected();
@@ -102,7 +113,7 @@ private:
 
     StatusPanelView& status_;
     ImageButton* Img_Settings_ICON_;
-    ImageView* Img_Drop_NC_File_;
+    ImageButton* Img_Drop_NC_File_;
     FileLine* fileLine_;
     SentTimeLine* sentTime_;
     ImageView* Img_Editbox_KORVA_Folder_Name_;
