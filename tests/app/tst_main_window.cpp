@@ -2,6 +2,7 @@
 // progress ring, the tools panel layout and list, window states, Disconnect and the destruction step.
 
 #include "app/controls/ClickableLabel.h"
+#include "app/controls/FocusRing.h"
 #include "app/controls/ImageButton.h"
 #include "app/controls/ImageView.h"
 #include "app/controls/OptimalFillLabel.h"
@@ -13,6 +14,7 @@
 #include "link/LinkStatus.h"
 #include "status/StatusTexts.h"
 #include "status/ui/StatusPanelView.h"
+#include "support/FocusChecks.h"
 #include "support/LoopbackAddresses.h"
 #include "support/MainWindowFixture.h"
 #include "support/WidgetEvents.h"
@@ -23,6 +25,7 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -60,11 +63,19 @@ QString AccessibleName(QWidget* widget) {
 // The part of a label that its text draws on (empty: none): the pixels that differ from the label
 // drawn without text.
 QRect InkRect(QLabel* label) {
-    const QString text = label->text();
+    // A fitted label is given its texts through its own setText.
+    auto* fitted = qobject_cast<OptimalFillLabel*>(label);
+    const QString text = fitted ? fitted->FullText() : label->text();
+    const auto setText = [&](const QString& t) {
+        if (fitted)
+            fitted->setText(t);
+        else
+            label->setText(t);
+    };
     const QImage drawn = label->grab().toImage();
-    label->setText(QString());
+    setText(QString());
     const QImage empty = label->grab().toImage();
-    label->setText(text);
+    setText(text);
     QRect ink;
     for (int y = 0; y < drawn.height(); ++y)
         for (int x = 0; x < drawn.width(); ++x)
@@ -107,6 +118,12 @@ private Q_SLOTS:
     void statusLineKeepsClearOfTheDropPicture();
     void longMachineNameShrinksToFitItsBox_data();
     void longMachineNameShrinksToFitItsBox();
+    void namesStayLegibleAndShortenInTheMiddle_data();
+    void namesStayLegibleAndShortenInTheMiddle();
+    void tabVisitsTheButtonsAndTheFolderBoxInReadingOrder_data();
+    void tabVisitsTheButtonsAndTheFolderBoxInReadingOrder();
+    void enterOrSpacePressesTheFocusedButtonOnce_data();
+    void enterOrSpacePressesTheFocusedButtonOnce();
     void ownNetworkIsAimedAtTheControllersAccessPoint();
     void progressRingShowsPictureAndPercentage_data();
     void progressRingShowsPictureAndPercentage();
@@ -479,7 +496,7 @@ void MainWindowTest::longMachineNameShrinksToFitItsBox_data() {
     QTest::addColumn<bool>("smaller"); // smaller than the 30-pixel text
     QTest::newRow("short") << "Mill" << false;
     QTest::newRow("the hint's example") << "My Mill - Main Workshop" << true;
-    QTest::newRow("30 wide letters") << QString(30, QLatin1Char('W')) << true;
+    QTest::newRow("29 narrow letters") << QString(29, QLatin1Char('i')) << true;
     QTest::newRow("accented") << QStringLiteral("Fräsmaschine Süd – Halle 2") << true;
 }
 
@@ -513,6 +530,169 @@ void MainWindowTest::longMachineNameShrinksToFitItsBox() {
     // A short name afterwards is large again.
     Q_EMIT w.Controller().Connecting(QStringLiteral("127.0.0.1"), QStringLiteral("KORVA"));
     QCOMPARE(w.Status().lbl_Machine_Name()->font().pixelSize(), 30);
+}
+
+void MainWindowTest::namesStayLegibleAndShortenInTheMiddle_data() {
+    QTest::addColumn<QString>("label"); // "file" (the file line) or "machine" (the machine name)
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("shortened");
+    QTest::newRow("short file name") << "file" << "part.nc" << false;
+    QTest::newRow("file name filling the line") << "file" << "bracket_left_side_v2_rev7.nc" << false;
+    QTest::newRow("long file name")
+        << "file" << "customer_acme_corp_bracket_left_side_panel_revision_7_final_2024_03_14.gcode" << true;
+    QTest::newRow("long file name without a break")
+        << "file" << QString(70, QLatin1Char('W')) + QStringLiteral(".nc") << true;
+    QTest::newRow("machine name of 30 wide letters") << "machine" << QString(30, QLatin1Char('W')) << true;
+    QTest::newRow("accented machine name") << "machine" << QStringLiteral("Fräsmaschine Süd – Halle 2") << false;
+}
+
+// File and machine names are never drawn below 11 pixels: a name that does not fit there is drawn at
+// 11 and shortened in its middle, and the whole name is the tooltip and the name assistive tools
+// read. Above 11 the text still fills its box.
+void MainWindowTest::namesStayLegibleAndShortenInTheMiddle() {
+    QFETCH(QString, label);
+    QFETCH(QString, name);
+    QFETCH(bool, shortened);
+    const bool machine = label == QLatin1String("machine");
+    MainWindowFixture f([&](SettingsRecord& r) {
+        if (machine)
+            r.MachineName.Assign(name);
+    });
+    TfrmMain& w = *f.main;
+    OptimalFillLabel* shown = machine ? w.Status().lbl_Machine_Name() : w.Transfer().lbl_NC_File_Name();
+    const auto verify = [&] {
+        QCOMPARE(shown->FullText(), name);
+        const QFont font = shown->font();
+        QVERIFY2(font.pixelSize() >= 11, qPrintable(QString::number(font.pixelSize())));
+        QCOMPARE(AccessibleName(shown), name);
+        const QFontMetrics metrics(font);
+        QVERIFY2(metrics.horizontalAdvance(shown->text()) <= shown->width(), qPrintable(shown->text()));
+        if (shortened) {
+            QCOMPARE(font.pixelSize(), 11);
+            QVERIFY(shown->IsShortened());
+            QVERIFY2(shown->text().contains(QChar(0x2026)), qPrintable(shown->text()));
+            QVERIFY(shown->text().startsWith(name.left(4)));
+            QVERIFY(shown->text().endsWith(name.right(4)));
+            QCOMPARE(shown->toolTip(), name);
+        } else {
+            QCOMPARE(shown->text(), name);
+            QVERIFY(!shown->IsShortened());
+            QVERIFY(shown->toolTip().isEmpty());
+            // Fitted as before: as large as the box allows.
+            const QSize box = machine ? QSize(shown->width(), 1 << 20) : shown->size();
+            QCOMPARE(font.pixelSize(), OptimalFillPixelSize(font, name, box, machine ? 30 : 0));
+        }
+    };
+    if (machine) {
+        verify(); // at creation
+        if (QTest::currentTestFailed())
+            return;
+        Q_EMIT w.Controller().Connecting(QStringLiteral("127.0.0.1"), name); // the connecting view's caption
+    } else {
+        w.FormDropFiles({QUrl::fromLocalFile(QStringLiteral("/jobs/") + name)});
+        QCOMPARE(w.CurrentFile.Name, name);
+    }
+    verify();
+    if (QTest::currentTestFailed())
+        return;
+    // A short text afterwards is whole and large again, without a tooltip.
+    shown->setText(QStringLiteral("Mill"));
+    QCOMPARE(shown->text(), QStringLiteral("Mill"));
+    QVERIFY(shown->font().pixelSize() > 11);
+    QVERIFY(shown->toolTip().isEmpty());
+    QCOMPARE(AccessibleName(shown), QStringLiteral("Mill"));
+}
+
+void MainWindowTest::tabVisitsTheButtonsAndTheFolderBoxInReadingOrder_data() {
+    QTest::addColumn<bool>("wide");
+    QTest::addColumn<QStringList>("order");
+    const QStringList narrow{"Img_Close_Window",      "Img_Minimize_Window", "Img_Settings_ICON",
+                             "Img_Button_Disconnect", "Img_Drop_NC_File",    "Edit_KORVA_Folder",
+                             "Img_Send_File_Connect", "Img_Button_Tools",    "Img_Button_Parts_Reset",
+                             "Img_QR_Code_ICON"};
+    QTest::newRow("narrow") << false << narrow;
+    QTest::newRow("wide: then the tool list and its buttons")
+        << true << narrow + QStringList{"lbl_Tools_Sliderbar_Back", "Img_Get_Tools_Data", "Img_Generate_Text_File"};
+}
+
+void MainWindowTest::tabVisitsTheButtonsAndTheFolderBoxInReadingOrder() {
+    QFETCH(bool, wide);
+    QFETCH(QStringList, order);
+    MainWindowFixture f([&](SettingsRecord& r) {
+        r.ToolsPanelOpen.Set(wide);
+        r.ControllerIp = loopback::MainWindow.OctetsAt(0);
+    });
+    TfrmMain& w = *f.main;
+    QVERIFY(ShowActive(w));
+    // Just shown, no control is marked.
+    QCOMPARE(QApplication::focusWidget(), &w);
+    QVERIFY(!w.Focus_Ring()->isVisible());
+
+    QStringList visited;
+    for (int i = 0; i <= order.size(); ++i) {
+        PressKey(Qt::Key_Tab);
+        visited << FocusedName();
+        VerifyFocusRingAround(w, QApplication::focusWidget());
+        if (QTest::currentTestFailed())
+            return;
+    }
+    QCOMPARE(visited, order + QStringList{order.first()}); // and round again
+    PressKey(Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(FocusedName(), order.last());
+
+    // The folder box takes typing; a mouse click on a button leaves the focus in it.
+    w.Transfer().Edit_KORVA_Folder()->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("JOBS"));
+    QCOMPARE(f.Record().MappedFolder.Text(), QStringLiteral("JOBS"));
+    QTest::mouseClick(w.Transfer().Img_Send_File_Connect(), Qt::LeftButton, Qt::NoModifier, QPoint(20, 10));
+    QCOMPARE(w.Transfer().lbl_NC_File_Name()->text(), QStringLiteral("Drop gcode file first")); // clicked
+    QCOMPARE(FocusedName(), QStringLiteral("Edit_KORVA_Folder"));
+    VerifyFocusRingAround(w, w.Transfer().Edit_KORVA_Folder());
+    QVERIFY(f.errors.Texts().isEmpty());
+}
+
+void MainWindowTest::enterOrSpacePressesTheFocusedButtonOnce_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("key");
+    QTest::newRow("Send File, Return") << "Img_Send_File_Connect" << int(Qt::Key_Return);
+    QTest::newRow("Send File, Space") << "Img_Send_File_Connect" << int(Qt::Key_Space);
+    QTest::newRow("Tools, keypad Enter") << "Img_Button_Tools" << int(Qt::Key_Enter);
+    QTest::newRow("Tools, Space") << "Img_Button_Tools" << int(Qt::Key_Space);
+    QTest::newRow("drop picture, Return") << "Img_Drop_NC_File" << int(Qt::Key_Return);
+    QTest::newRow("settings icon, Space") << "Img_Settings_ICON" << int(Qt::Key_Space);
+    QTest::newRow("QR icon, Return") << "Img_QR_Code_ICON" << int(Qt::Key_Return);
+}
+
+// Enter or Space on the focused button is one click, by the way a mouse click goes; a key held down
+// does not click again.
+void MainWindowTest::enterOrSpacePressesTheFocusedButtonOnce() {
+    QFETCH(QString, button);
+    QFETCH(int, key);
+    MainWindowFixture f([](SettingsRecord& r) { r.ControllerIp = loopback::MainWindow.OctetsAt(0); });
+    ChooserCapture chooser; // the user cancels
+    TfrmMain& w = *f.main;
+    QVERIFY(ShowActive(w));
+    auto* b = w.findChild<ImageButton*>(button);
+    QVERIFY(b);
+    b->setFocus(Qt::TabFocusReason);
+    QSignalSpy clicks(b, &ImageButton::Clicked);
+
+    PressKey(Qt::Key(key));
+    QKeyEvent held(QEvent::KeyPress, key, Qt::NoModifier, QString(), true);
+    QApplication::sendEvent(b, &held);
+    QCOMPARE(clicks.size(), 1);
+    QCOMPARE(FocusedName(), button);
+
+    // What the click did, once.
+    if (button == QLatin1String("Img_Send_File_Connect")) {
+        QCOMPARE(w.Transfer().lbl_NC_File_Name()->text(), QStringLiteral("Drop gcode file first"));
+    } else if (button == QLatin1String("Img_Button_Tools")) {
+        QVERIFY(f.settings.OnDisk().ToolsPanelOpen.IsSet());
+        QCOMPARE(w.width(), 536);
+    } else if (button == QLatin1String("Img_Drop_NC_File")) {
+        QCOMPARE(chooser.Count(), 1);
+    }
+    QVERIFY(f.errors.Texts().isEmpty());
 }
 
 void MainWindowTest::ownNetworkIsAimedAtTheControllersAccessPoint() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/controls/DesktopOpener.h"
+#include "app/controls/FileChooser.h"
 #include "app/controls/ErrorHandler.h"
 #include "app/core/SettingsRecord.h"
 
@@ -101,6 +102,33 @@ public:
 private:
     QList<QUrl> urls_;
     DesktopOpener previous_;
+};
+
+// Answers the file chooser in place of the user for its lifetime: each time it is asked, it notes
+// what it was asked and calls `answer` (by default: gives the path set with Answer()).
+class ChooserCapture {
+public:
+    ChooserCapture() {
+        previous_ = SetFileChooser([this](QWidget* parent, const FileChoice& choice) {
+            parents_.append(parent);
+            choices_.append(choice);
+            return answer_ ? answer_() : path_;
+        });
+    }
+    ~ChooserCapture() { SetFileChooser(std::move(previous_)); }
+
+    void Answer(const QString& path) { path_ = path; }
+    void AnswerWith(std::function<QString()> answer) { answer_ = std::move(answer); }
+    qsizetype Count() const { return choices_.size(); }
+    const QList<FileChoice>& Choices() const { return choices_; }
+    const QList<QWidget*>& Parents() const { return parents_; }
+
+private:
+    QString path_;
+    std::function<QString()> answer_;
+    QList<FileChoice> choices_;
+    QList<QWidget*> parents_;
+    FileChooser previous_;
 };
 
 } // namespace korva::test

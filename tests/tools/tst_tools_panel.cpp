@@ -8,8 +8,10 @@
 #include "app/controls/MessageWindow.h"
 #include "app/controls/ProgressRing.h"
 #include "link/LinkStatus.h"
+#include "support/FocusChecks.h"
 #include "support/MainWindowFixture.h"
 #include "support/WidgetEvents.h"
+#include "tools/ToolListArithmetic.h"
 #include "tools/ToolsReport.h"
 #include "tools/ui/ToolsPanel.h"
 
@@ -109,6 +111,10 @@ private Q_SLOTS:
     void thumbFollowsTheToolCount();
     void toolListRowsFollowTheThumb();
     void toolListTrackTakesBothPressesOfADoubleClick();
+    void listKeysScrollTheList_data();
+    void listKeysScrollTheList();
+    void arrowKeysStepThroughEveryRow_data();
+    void arrowKeysStepThroughEveryRow();
     void fetchProgressGoesOnTheRing();
     void fetchEndShowsTheFirstTenTools();
 
@@ -320,6 +326,86 @@ void ToolsPanelTest::toolListTrackTakesBothPressesOfADoubleClick() {
     QCOMPARE(tools.Img_Tools_Scrollbar()->y(), 315); // the bottom, where the second press was
     QCOMPARE(tools.FirstShownTool(), 91);
     QVERIFY(!tools.ThumbDragging);
+}
+
+void ToolsPanelTest::listKeysScrollTheList_data() {
+    QTest::addColumn<int>("toolCount");
+    QTest::addColumn<int>("startTool"); // in the first row before the key
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("firstTool"); // in the first row after it
+    QTest::addColumn<int>("thumbTop");  // -1: wherever the row puts it
+    QTest::newRow("Down: one tool") << 100 << 1 << int(Qt::Key_Down) << 2 << -1;
+    QTest::newRow("Up: one tool") << 100 << 50 << int(Qt::Key_Up) << 49 << -1;
+    QTest::newRow("Up at the top stays") << 100 << 1 << int(Qt::Key_Up) << 1 << 34;
+    QTest::newRow("Page Down: ten tools") << 100 << 1 << int(Qt::Key_PageDown) << 11 << -1;
+    QTest::newRow("Page Down near the end: the last page") << 100 << 85 << int(Qt::Key_PageDown) << 91 << 315;
+    QTest::newRow("Page Up: ten tools") << 118 << 109 << int(Qt::Key_PageUp) << 99 << -1;
+    QTest::newRow("Page Up near the top: the first page") << 100 << 5 << int(Qt::Key_PageUp) << 1 << 34;
+    QTest::newRow("Home") << 100 << 50 << int(Qt::Key_Home) << 1 << 34;
+    QTest::newRow("End, 100 tools") << 100 << 1 << int(Qt::Key_End) << 91 << 315;
+    QTest::newRow("End, 118 tools") << 118 << 1 << int(Qt::Key_End) << 109 << 315;
+    QTest::newRow("End, 32 tools") << 32 << 1 << int(Qt::Key_End) << 23 << 245;
+    QTest::newRow("Down at the bottom stays") << 32 << 23 << int(Qt::Key_Down) << 23 << 245;
+    QTest::newRow("another key moves nothing") << 100 << 50 << int(Qt::Key_Right) << 50 << -1;
+}
+
+// The keys reach the list through its focused track, as the user presses them.
+void ToolsPanelTest::listKeysScrollTheList() {
+    QFETCH(int, toolCount);
+    QFETCH(int, startTool);
+    QFETCH(int, key);
+    QFETCH(int, firstTool);
+    QFETCH(int, thumbTop);
+    PanelRig rig(toolCount);
+    QVERIFY(rig.exposed);
+    QVERIFY(ShowActive(rig.w));
+    rig.tools.ScrollToFirstRow(startTool - 1);
+    QCOMPARE(rig.tools.FirstShownTool(), startTool);
+    QLabel* track = rig.tools.lbl_Tools_Sliderbar_Back();
+    track->setFocus(Qt::TabFocusReason);
+    QCOMPARE(QApplication::focusWidget(), track);
+    VerifyFocusRingAround(rig.w, track);
+
+    PressKey(Qt::Key(key));
+    QCOMPARE(rig.tools.FirstShownTool(), firstTool);
+    QVERIFY(rig.RowsFrom(firstTool));
+    if (thumbTop >= 0)
+        QCOMPARE(rig.ThumbTop(), thumbTop);
+    // The thumb lies where a drag would show the same rows.
+    QCOMPARE(toollist::FirstRow(rig.ThumbTop(), rig.tools.Img_Tools_Scrollbar()->height(), TrackTop, 314, toolCount) + 1,
+             firstTool);
+    QCOMPARE(QApplication::focusWidget(), track);
+}
+
+void ToolsPanelTest::arrowKeysStepThroughEveryRow_data() {
+    QTest::addColumn<int>("toolCount");
+    QTest::newRow("32") << 32;
+    QTest::newRow("100") << 100;
+    QTest::newRow("118") << 118;
+}
+
+// Down walks the list one tool at a time to the last page and Up walks it back, every row on the way.
+void ToolsPanelTest::arrowKeysStepThroughEveryRow() {
+    QFETCH(int, toolCount);
+    PanelRig rig(toolCount);
+    QVERIFY(rig.exposed);
+    QVERIFY(ShowActive(rig.w));
+    rig.tools.lbl_Tools_Sliderbar_Back()->setFocus(Qt::TabFocusReason);
+    PressKey(Qt::Key_Home);
+    QCOMPARE(rig.tools.FirstShownTool(), 1);
+    const int lastFirst = toolCount - 9;
+    int previousTop = rig.ThumbTop();
+    for (int expected = 2; expected <= lastFirst; ++expected) {
+        PressKey(Qt::Key_Down);
+        QCOMPARE(rig.tools.FirstShownTool(), expected);
+        QVERIFY(rig.ThumbTop() > previousTop);
+        previousTop = rig.ThumbTop();
+    }
+    for (int expected = lastFirst - 1; expected >= 1; --expected) {
+        PressKey(Qt::Key_Up);
+        QCOMPARE(rig.tools.FirstShownTool(), expected);
+    }
+    QVERIFY(rig.RowsFrom(1));
 }
 
 void ToolsPanelTest::fetchProgressGoesOnTheRing() {

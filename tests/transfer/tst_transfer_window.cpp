@@ -10,6 +10,7 @@
 #include "link/ConnectionController.h"
 #include "link/LinkStatus.h"
 #include "sim/ControllerSimulator.h"
+#include "support/FocusChecks.h"
 #include "support/LoopbackAddresses.h"
 #include "support/MainWindowFixture.h"
 #include "support/RandomBytes.h"
@@ -24,6 +25,7 @@
 #include <QDropEvent>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -78,6 +80,23 @@ void VerifyFileLine(TfrmMain& w, const QString& text, QRgb colour) {
     QCOMPARE(TextColour(w.Transfer().lbl_NC_File_Name()), colour);
     QCOMPARE(w.Transfer().lbl_NC_File_Name()->height(), 20); // at 96 per inch
 }
+
+// Once the file chooser's dialog is open (the dialog's own event loop runs), does `act` with it.
+void WhenTheDialogIsOpen(QObject* owner, std::function<void(QFileDialog&)> act) {
+    auto* poll = new QTimer(owner);
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, act = std::move(act)] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        act(*dialog);
+    });
+    poll->start();
+}
+
+const QString GcodeFilter = QStringLiteral("G-code files (*.nc *.txt *.cnc *.tap *.eia *.htg *.wiz *.gcode *.ngc)");
 
 // The two windows and the message window, shown, not connected.
 struct Windows {
@@ -162,6 +181,13 @@ private Q_SLOTS:
     void folderDropThatDoesNotFitIsRefused_data();
     void folderDropThatDoesNotFitIsRefused();
     void fileArrivesWholeThroughTheWindow();
+    void folderTheControllerGetsIsTheFolderBoxText_data();
+    void folderTheControllerGetsIsTheFolderBoxText();
+    void fileChooserDialogTakesTheChosenFile();
+    void fileChooserOpensWhereADropIsTaken_data();
+    void fileChooserOpensWhereADropIsTaken();
+    void chosenFileFollowsTheDropRules_data();
+    void chosenFileFollowsTheDropRules();
     void failedTransferShowsItsMessageAndTheProgramCarriesOn();
     void doubleClickOnSendSendsTheFileOnce();
     void disconnectDuringATransferReturnsPromptly();
@@ -557,6 +583,193 @@ void TransferWindowTest::fileArrivesWholeThroughTheWindow() {
     QTRY_VERIFY_WITH_TIMEOUT(w.Transfer().lbl_NC_File_Sent_Time()->text().startsWith(QStringLiteral("File sent ")), 5000);
     QVERIFY(w.Transfer().lbl_NC_File_Sent_Time()->text().endsWith(QStringLiteral(" seconds ago")));
     QVERIFY(rig.windows.f.errors.Texts().isEmpty());
+}
+
+void TransferWindowTest::folderTheControllerGetsIsTheFolderBoxText_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("the reported folder") << QStringLiteral("JOBS/customer_acme_corp/2024/march_batch");
+    QTest::newRow("two-byte character at the boundary") << QString(28, QLatin1Char('J')) + QStringLiteral("üé/x");
+}
+
+// The whole way: what the folder box shows after typing is the folder the controller writes into.
+void TransferWindowTest::folderTheControllerGetsIsTheFolderBoxText() {
+    QFETCH(QString, typed);
+    SimRig rig(1);
+    QVERIFY(rig.Connect());
+    TfrmMain& w = rig.windows.Main();
+    QLineEdit* box = w.Transfer().Edit_KORVA_Folder();
+    box->setFocus();
+    for (const QChar c : typed) // typed key by key, as the keyboard delivers it
+        QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    const QString shown = box->text();
+    QVERIFY(!shown.isEmpty());
+
+    const QByteArray bytes = RandomBytes(20 * 1024 + 5, 11);
+    rig.DropFile(QStringLiteral("Bracket.nc"), bytes);
+    Click(w.Transfer().Img_Send_File_Connect());
+    QCOMPARE(rig.windows.State(), int(LinkSendingFile));
+    QTRY_COMPARE_WITH_TIMEOUT(rig.windows.State(), int(LinkPolling), Patience);
+    QCOMPARE(w.Link().LinkStatus.TransferResult.load(), int(TransferNone));
+    const QString expected = rig.usb.filePath(shown + QStringLiteral("/Bracket.nc"));
+    QCOMPARE(rig.simulator.LastCompletedFile(), expected);
+    QCOMPARE(ReadFile(expected), bytes);
+    QCOMPARE(box->text(), shown);
+    QVERIFY(rig.windows.f.errors.Texts().isEmpty());
+}
+
+// The program's own dialog, driven as a user would: Ctrl+O opens it over the window with the G-code
+// filter; the chosen file becomes the file to send; the next time it opens in that file's folder,
+// and Cancel changes nothing.
+void TransferWindowTest::fileChooserDialogTakesTheChosenFile() {
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs, true);
+    QTemporaryDir dir;
+    const QString path = WriteFile(dir, QStringLiteral("Bracket.NC"), "G0 X0 Y0\n");
+    QVERIFY(!path.isEmpty());
+    Windows ws;
+    TfrmMain& w = ws.Main();
+    QVERIFY(ShowActive(w));
+
+    QStringList filters;
+    QString title;
+    bool existingFile = false;
+    bool ownDialog = false;
+    QWidget* over = nullptr;
+    WhenTheDialogIsOpen(&w, [&](QFileDialog& dialog) {
+        filters = dialog.nameFilters();
+        title = dialog.windowTitle();
+        existingFile = dialog.fileMode() == QFileDialog::ExistingFile;
+        ownDialog = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) != nullptr; // Qt's widgets
+        over = dialog.parentWidget();
+        dialog.selectFile(path);
+        static_cast<QDialog&>(dialog).accept(); // as the Open button does
+    });
+    QTest::keySequence(&w, QKeySequence::Open);
+    QCOMPARE(filters, (QStringList{GcodeFilter, QStringLiteral("All files (*)")}));
+    QCOMPARE(title, QStringLiteral("Choose a G-code file to send"));
+    QVERIFY(existingFile);
+    QVERIFY(ownDialog);
+    QCOMPARE(over, &w);
+    QVERIFY(w.CurrentFile.Valid);
+    QCOMPARE(w.CurrentFile.Name, QStringLiteral("Bracket.NC"));
+    QCOMPARE(w.CurrentFile.PathText(), path);
+    VerifyFileLine(w, QStringLiteral("Bracket.NC"), Accent);
+
+    // Again from the file line: in the chosen file's folder; cancelled.
+    QString startFolder;
+    WhenTheDialogIsOpen(&w, [&](QFileDialog& dialog) {
+        startFolder = dialog.directory().absolutePath();
+        dialog.reject();
+    });
+    QTest::mouseClick(w.Transfer().lbl_NC_File_Name(), Qt::LeftButton, Qt::NoModifier, QPoint(117, 10));
+    QCOMPARE(startFolder, QDir(dir.path()).absolutePath());
+    QCOMPARE(w.CurrentFile.PathText(), path);
+    VerifyFileLine(w, QStringLiteral("Bracket.NC"), Accent);
+    QVERIFY(ws.f.errors.Texts().isEmpty());
+}
+
+void TransferWindowTest::fileChooserOpensWhereADropIsTaken_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("click on the drop picture") << "drop picture" << "ready" << true;
+    QTest::newRow("click on the file line") << "file line" << "ready" << true;
+    QTest::newRow("Ctrl+O") << "Ctrl+O" << "ready" << true;
+    QTest::newRow("Enter on the focused drop picture") << "Enter" << "ready" << true;
+    QTest::newRow("Ctrl+O while machining") << "Ctrl+O" << "machining" << false;
+    QTest::newRow("file line while machining") << "file line" << "machining" << false;
+    QTest::newRow("Ctrl+O while a file is sent") << "Ctrl+O" << "sending" << false;
+    QTest::newRow("drop picture while a file is sent") << "drop picture" << "sending" << false;
+    QTest::newRow("file line while connecting") << "file line" << "connecting" << false;
+}
+
+// The chooser opens wherever the window shows its drop picture and would take a drop, by each of
+// its three ways; the file chosen there is taken as a dropped one.
+void TransferWindowTest::fileChooserOpensWhereADropIsTaken() {
+    QFETCH(QString, how);
+    QFETCH(QString, state);
+    QFETCH(bool, opens);
+    Windows ws;
+    ChooserCapture chooser;
+    chooser.Answer(QStringLiteral("/jobs/Part1.Tap"));
+    TfrmMain& w = ws.Main();
+    QVERIFY(ShowActive(w));
+    if (state == QLatin1String("machining")) {
+        w.Status().SetFileDropsAccepted(false);
+        w.Status().SetSendAndDropVisible(false);
+    } else if (state == QLatin1String("sending")) {
+        w.Link().LinkStatus.LinkState.store(LinkSendingFile);
+    } else if (state == QLatin1String("connecting")) {
+        Q_EMIT w.Controller().Connecting(QStringLiteral("127.0.0.1"), QStringLiteral("KORVA"));
+    }
+    const QString lineBefore = w.Transfer().lbl_NC_File_Name()->text();
+
+    if (how == QLatin1String("drop picture")) {
+        QTest::mouseClick(w.Transfer().Img_Drop_NC_File(), Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
+    } else if (how == QLatin1String("file line")) {
+        QTest::mouseClick(w.Transfer().lbl_NC_File_Name(), Qt::LeftButton, Qt::NoModifier, QPoint(117, 10));
+    } else if (how == QLatin1String("Ctrl+O")) {
+        QTest::keySequence(&w, QKeySequence::Open);
+    } else {
+        w.Transfer().Img_Drop_NC_File()->setFocus(Qt::TabFocusReason);
+        PressKey(Qt::Key_Return);
+    }
+    w.Link().LinkStatus.LinkState.store(LinkNeverConnected);
+
+    QCOMPARE(chooser.Count(), opens ? 1 : 0);
+    if (opens) {
+        QCOMPARE(chooser.Parents().first(), &w);
+        QCOMPARE(chooser.Choices().first().filter, GcodeFilter + QStringLiteral(";;All files (*)"));
+        QCOMPARE(chooser.Choices().first().filter, GcodeFileFilter());
+        QVERIFY(w.CurrentFile.Valid);
+        QCOMPARE(w.CurrentFile.Name, QStringLiteral("Part1.Tap"));
+        QCOMPARE(w.CurrentFile.BaseName, QStringLiteral("Part1"));
+        VerifyFileLine(w, QStringLiteral("Part1.Tap"), Accent);
+    } else {
+        QVERIFY(!w.CurrentFile.Valid);
+        QCOMPARE(w.Transfer().lbl_NC_File_Name()->text(), lineBefore);
+    }
+    QVERIFY(ws.f.errors.Texts().isEmpty());
+}
+
+void TransferWindowTest::chosenFileFollowsTheDropRules_data() {
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("meanwhile"); // what happens while the chooser is open
+    QTest::addColumn<QString>("line");      // the file line afterwards
+    QTest::addColumn<bool>("taken");        // CurrentFile is the chosen file
+    QTest::newRow("a G-code file") << "/jobs/PART.NC" << "" << "PART.NC" << true;
+    QTest::newRow("another file, through All files") << "/jobs/notes.pdf" << "" << "Not a gcode file" << false;
+    QTest::newRow("a file is being sent meanwhile") << "/jobs/other.nc" << "sending" << "part.nc" << false;
+    QTest::newRow("the machine starts meanwhile") << "/jobs/other.nc" << "machining" << "part.nc" << false;
+}
+
+// A chosen file meets the rules of a drop at the moment it is chosen: the extension, and no file
+// taken while one is being sent or the machine is machining.
+void TransferWindowTest::chosenFileFollowsTheDropRules() {
+    QFETCH(QString, chosen);
+    QFETCH(QString, meanwhile);
+    QFETCH(QString, line);
+    QFETCH(bool, taken);
+    Windows ws;
+    TfrmMain& w = ws.Main();
+    w.show();
+    w.FormDropFiles({QUrl::fromLocalFile(QStringLiteral("/jobs/part.nc"))});
+    ChooserCapture chooser;
+    chooser.AnswerWith([&] {
+        if (meanwhile == QLatin1String("sending"))
+            w.Link().LinkStatus.LinkState.store(LinkSendingFile);
+        else if (meanwhile == QLatin1String("machining"))
+            w.Status().SetFileDropsAccepted(false);
+        return chosen;
+    });
+    Click(w.Transfer().Img_Drop_NC_File());
+    QCOMPARE(chooser.Count(), 1);
+    QCOMPARE(w.Transfer().lbl_NC_File_Name()->text(), line);
+    if (taken)
+        QCOMPARE(w.CurrentFile.PathText(), chosen);
+    else if (!meanwhile.isEmpty())
+        QCOMPARE(w.CurrentFile.PathText(), QStringLiteral("/jobs/part.nc")); // the earlier file stays
+    QCOMPARE(w.CurrentFile.Valid, taken || !meanwhile.isEmpty());
+    w.Link().LinkStatus.LinkState.store(LinkNeverConnected);
 }
 
 void TransferWindowTest::failedTransferShowsItsMessageAndTheProgramCarriesOn() {
