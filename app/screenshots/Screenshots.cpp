@@ -3,7 +3,8 @@
 // Writes splash.png, connect.png, connect_keyboard.png (a keyboard focus shown), main_connecting.png,
 // main_running_job.png, main_alarm.png, main_tools.png, main_tools_scrolled.png, message.png,
 // tools_report.png (the tools report's text file drawn in a monospace font), qr_picture.png (the QR picture's
-// BMP as PNG), message_qr_saved.png, main_sending.png, main_file_sent.png and message_no_usb.png. The main
+// BMP as PNG), message_qr_saved.png, main_sending.png, main_file_sent.png, main_keyboard.png (a keyboard
+// focus shown) and message_no_usb.png. The main
 // window talks to a simulated controller on 127.0.0.98 inside this process (nothing else is ever addressed);
 // the report, the QR picture and the files sent are written into temporary folders and nothing is opened on
 // the desktop. Runs on any platform plugin; use QT_QPA_PLATFORM=offscreen without a display and
@@ -11,6 +12,7 @@
 
 #include "app/controls/DesktopOpener.h"
 #include "app/controls/ErrorHandler.h"
+#include "app/controls/ImageButton.h"
 #include "app/controls/ImageView.h"
 #include "app/controls/MessageWindow.h"
 #include "app/controls/OptimalFillLabel.h"
@@ -346,6 +348,15 @@ int main(int argc, char** argv) {
     ok &= WaitFor([&] { return mainWindow.Transfer().lbl_NC_File_Sent_Time()->text().startsWith(QStringLiteral("File sent 3")); },
                   "the file sent line");
     ok &= SaveMain(mainWindow, folder, QStringLiteral("main_file_sent.png"));
+
+    // From the keyboard: Tab has reached the Send File button, which wears the focus ring.
+    mainWindow.activateWindow();
+    Settle(100);
+    mainWindow.Transfer().Edit_KORVA_Folder()->setFocus(Qt::TabFocusReason);
+    mainWindow.Transfer().Img_Send_File_Connect()->setFocus(Qt::TabFocusReason);
+    Settle(100);
+    mainWindow.Status().lbl_Machine_Status()->show();
+    ok &= SaveWithFocus(&mainWindow, folder, QStringLiteral("main_keyboard.png"));
 
     // No USB drive in the controller: the transfer ends with its message.
     if (!restart(QString(), 0))
