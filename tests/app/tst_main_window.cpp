@@ -674,7 +674,10 @@ void MainWindowTest::enterOrSpacePressesTheFocusedButtonOnce() {
     QVERIFY(ShowActive(w));
     auto* b = w.findChild<ImageButton*>(button);
     QVERIFY(b);
-    b->setFocus(Qt::TabFocusReason);
+    // Reached with Tab, as the user does.
+    for (int tabs = 0; tabs < 20 && QApplication::focusWidget() != b; ++tabs)
+        PressKey(Qt::Key_Tab);
+    QCOMPARE(FocusedName(), button);
     QSignalSpy clicks(b, &ImageButton::Clicked);
 
     PressKey(Qt::Key(key));
