@@ -340,6 +340,9 @@ bool TfrmMain::FileChoiceAllowed() const {
 void TfrmMain::ChooseFileClick() {
     if (!FileChoiceAllowed())
         return;
+    // Opens where the chosen file lies (dropped or chosen), else where a file was chosen last.
+    if (CurrentFile.Valid)
+        chooserFolder_ = QFileInfo(CurrentFile.PathText()).absolutePath();
     const QString path = ChooseFile(
         this, FileChoice{QString::fromLatin1(ChooseFileTitle), GcodeFileFilter(), chooserFolder_});
     if (path.isEmpty())

@@ -152,7 +152,7 @@ private:
     ToolsPanel* tools_;
     FocusRing* Focus_Ring_;
     QShortcut* openFileShortcut_;
-    QString chooserFolder_; // where the file chooser opens: the folder of the file chosen last
+    QString chooserFolder_; // where the file chooser opens: the chosen file's folder, or the last one
     std::unique_ptr<Notifier> silentNotifier_; // when no notifier is given
     std::unique_ptr<NotificationRules> notifications_;
     bool minimisedByButton_ = false;

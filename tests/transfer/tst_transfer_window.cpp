@@ -763,6 +763,7 @@ void TransferWindowTest::chosenFileFollowsTheDropRules() {
     });
     Click(w.Transfer().Img_Drop_NC_File());
     QCOMPARE(chooser.Count(), 1);
+    QCOMPARE(chooser.Choices().first().startFolder, QStringLiteral("/jobs")); // the dropped file's folder
     QCOMPARE(w.Transfer().lbl_NC_File_Name()->text(), line);
     if (taken)
         QCOMPARE(w.CurrentFile.PathText(), chosen);
