@@ -57,7 +57,8 @@ QString GcodeFileFilter() {
     const QString list = QString::fromLatin1(AcceptedExtensions);
     for (const QString& extension : list.split(QLatin1Char(';'), Qt::SkipEmptyParts))
         patterns << QLatin1Char('*') + extension;
-    return QStringLiteral("G-code files (") + patterns.join(QLatin1Char(' ')) + QStringLiteral(");;All files (*)");
+    return QStringLiteral("G-code files (") + patterns.join(QLatin1Char(' ')) +
+           QStringLiteral(");;All files (*)");
 }
 
 IntakeResult TakeDroppedPath(NC_File_To_Send_Structure& file, const QString& path) {

@@ -16,9 +16,8 @@ FileChooser& Chooser() {
 
 QString AskWithDialog(QWidget* parent, const FileChoice& choice) {
     // A window closed while the dialog is open takes the dialog, its child, along: the guard notices.
-    QPointer<QFileDialog> dialog = new QFileDialog(parent, choice.title,
-                                                   choice.startFolder.isEmpty() ? QDir::homePath()
-                                                                                : choice.startFolder);
+    QPointer<QFileDialog> dialog = new QFileDialog(
+        parent, choice.title, choice.startFolder.isEmpty() ? QDir::homePath() : choice.startFolder);
     dialog->setObjectName(QStringLiteral("FileChooser"));
     dialog->setAttribute(Qt::WA_DeleteOnClose, false);
     dialog->setFileMode(QFileDialog::ExistingFile);

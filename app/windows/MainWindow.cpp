@@ -23,11 +23,11 @@
 #include "transfer/ui/TransferPanel.h"
 
 #include <QCloseEvent>
-#include <QLineEdit>
 #include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QShortcut>
 #include <QShowEvent>
@@ -110,8 +110,8 @@ void TfrmMain::CreateControls() {
 }
 
 QList<QWidget*> TfrmMain::TabOrder() const {
-    QList<QWidget*> order{chrome_->Img_Close_Window, chrome_->Img_Minimize_Window, transfer_->Img_Settings_ICON(),
-                          Img_Button_Disconnect_};
+    QList<QWidget*> order{chrome_->Img_Close_Window, chrome_->Img_Minimize_Window,
+                          transfer_->Img_Settings_ICON(), Img_Button_Disconnect_};
     order << transfer_->TabOrder();
     order << tools_->Img_Button_Tools() << status_->Img_Button_Parts_Reset() << tools_->Img_QR_Code_ICON();
     order << tools_->WidePartControls();
@@ -343,8 +343,8 @@ void TfrmMain::ChooseFileClick() {
     // Opens where the chosen file lies (dropped or chosen), else where a file was chosen last.
     if (CurrentFile.Valid)
         chooserFolder_ = QFileInfo(CurrentFile.PathText()).absolutePath();
-    const QString path = ChooseFile(
-        this, FileChoice{QString::fromLatin1(ChooseFileTitle), GcodeFileFilter(), chooserFolder_});
+    const QString path =
+        ChooseFile(this, FileChoice{QString::fromLatin1(ChooseFileTitle), GcodeFileFilter(), chooserFolder_});
     if (path.isEmpty())
         return;
     chooserFolder_ = QFileInfo(path).absolutePath();

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/controls/DesktopOpener.h"
-#include "app/controls/FileChooser.h"
 #include "app/controls/ErrorHandler.h"
+#include "app/controls/FileChooser.h"
 #include "app/core/SettingsRecord.h"
 
 #include <QFile>

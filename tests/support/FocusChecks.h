@@ -31,7 +31,8 @@ inline void VerifyFocusRingAround(QWidget& window, QWidget* control) {
     QVERIFY2(ring, "no focus ring");
     QVERIFY2(ring->isVisible(), qPrintable(control->objectName()));
     const QRect place(control->mapTo(&window, QPoint(0, 0)), control->size());
-    QVERIFY2(ring->geometry().contains(place) && ring->geometry() != place, qPrintable(control->objectName()));
+    QVERIFY2(ring->geometry().contains(place) && ring->geometry() != place,
+             qPrintable(control->objectName()));
     const QImage shown = window.grab().toImage();
     const QPoint topMiddle(ring->x() + ring->width() / 2, ring->y());
     QCOMPARE(shown.pixel(topMiddle * shown.devicePixelRatio()) | 0xFF000000u, 0xFF65E2FCu);

@@ -372,8 +372,8 @@ void ToolsPanelTest::listKeysScrollTheList() {
     if (thumbTop >= 0)
         QCOMPARE(rig.ThumbTop(), thumbTop);
     // The thumb lies where a drag would show the same rows.
-    QCOMPARE(toollist::FirstRow(rig.ThumbTop(), rig.tools.Img_Tools_Scrollbar()->height(), TrackTop, 314, toolCount) + 1,
-             firstTool);
+    const int thumbHeight = rig.tools.Img_Tools_Scrollbar()->height();
+    QCOMPARE(toollist::FirstRow(rig.ThumbTop(), thumbHeight, TrackTop, 314, toolCount) + 1, firstTool);
     QCOMPARE(QApplication::focusWidget(), track);
 }
 

@@ -96,7 +96,8 @@ void WhenTheDialogIsOpen(QObject* owner, std::function<void(QFileDialog&)> act) 
     poll->start();
 }
 
-const QString GcodeFilter = QStringLiteral("G-code files (*.nc *.txt *.cnc *.tap *.eia *.htg *.wiz *.gcode *.ngc)");
+const QString GcodeFilter =
+    QStringLiteral("G-code files (*.nc *.txt *.cnc *.tap *.eia *.htg *.wiz *.gcode *.ngc)");
 
 // The two windows and the message window, shown, not connected.
 struct Windows {

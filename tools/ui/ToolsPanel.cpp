@@ -17,8 +17,8 @@
 #include "transfer/CurrentFile.h"
 
 #include <QDateTime>
-#include <QLabel>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QUrl>
 #include <cmath>
@@ -218,8 +218,8 @@ void ToolsPanel::PositionToolList(int y) {
 void ToolsPanel::ScrollToFirstRow(int first) {
     const QRect track = lbl_Tools_Sliderbar_Back_->geometry();
     const int thumbHeight = Img_Tools_Scrollbar_->height();
-    const int top = toollist::ThumbTopForFirstRow(first, thumbHeight, track.top(), track.height(), ListToolCount,
-                                                  ListVisibleRows);
+    const int top = toollist::ThumbTopForFirstRow(first, thumbHeight, track.top(), track.height(),
+                                                  ListToolCount, ListVisibleRows);
     // The position whose thumb lies at that top.
     PositionToolList(top - track.top() + thumbHeight / 2);
 }

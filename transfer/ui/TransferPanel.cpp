@@ -50,8 +50,8 @@ TransferPanel::TransferPanel(QWidget* window, ConnectionController& controller, 
     Img_Settings_ICON_ =
         MakeIconButton(this, "Img_Settings_ICON", QStringLiteral("Map a folder"), QRect(6, 24, 18, 24));
     // The drop picture also opens the file chooser, as does the file line.
-    Img_Drop_NC_File_ = MakeIconButton(this, "Img_Drop_NC_File", QStringLiteral("Choose a G-code file to send"),
-                                       QRect(115, 193, 39, 40));
+    Img_Drop_NC_File_ = MakeIconButton(
+        this, "Img_Drop_NC_File", QStringLiteral("Choose a G-code file to send"), QRect(115, 193, 39, 40));
     Img_Drop_NC_File_->setCursor(Qt::PointingHandCursor);
     fileLine_ = new FileLine(this);
     look::SetPixelFont(fileLine_->lbl_NC_File_Name, textsize::FileLineStart);
