@@ -157,9 +157,16 @@ bool TfrmMain::FormCloseQuery() {
         return false;
     if (!transfer_->StopSending())
         return true;
-    // The program ends once the machinist has read what the stop left on the drive.
+    // The program ends once the machinist has read what the stop left on the drive (asking again
+    // should another file have been sent meanwhile).
     if (TfrmMessage* message = TfrmMessage::Instance(); message && message->isVisible()) {
-        connect(message, &TfrmMessage::Dismissed, this, &TfrmMain::FormClose, Qt::SingleShotConnection);
+        connect(
+            message, &TfrmMessage::Dismissed, this,
+            [this] {
+                if (FormCloseQuery())
+                    FormClose();
+            },
+            Qt::SingleShotConnection);
         return false;
     }
     return true;
