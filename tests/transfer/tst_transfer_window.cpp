@@ -715,6 +715,11 @@ void TransferWindowTest::stoppingATransferAsksFirst_data() {
 void TransferWindowTest::stoppingATransferAsksFirst() {
     QFETCH(StopRoute, route);
     QFETCH(bool, stop);
+    // A close that ended the program in an earlier row called QCoreApplication::exit outside the
+    // application's loop, which would end every later event loop at once, the question's too. One
+    // turn of the application's loop clears it.
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
     sim::SimulatorOptions options;
     options.replyDelayMs = 2;
     SimRig rig(0, options);
