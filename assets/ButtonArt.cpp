@@ -134,6 +134,12 @@ void DrawGlyph(QPainter& painter, ButtonGlyph glyph, QPointF o, double s, const 
         painter.drawLine(at(0.33, 0.74), at(0.67, 0.74));
         break;
     }
+    case ButtonGlyph::Stop: {
+        // a filled square with rounded corners
+        painter.setBrush(colour);
+        painter.drawRoundedRect(QRectF(at(0.2, 0.2), QSizeF(0.6 * s, 0.6 * s)), 0.08 * s, 0.08 * s);
+        break;
+    }
     case ButtonGlyph::Reset: {
         const QRectF circle(at(0.1, 0.12), QSizeF(0.8 * s, 0.8 * s));
         painter.drawArc(circle, 100 * 16, 280 * 16);

@@ -14,7 +14,7 @@ enum class ButtonKind {
     Danger,    // dark with a red outline
 };
 
-enum class ButtonGlyph { None, Signal, Power, Upload, Download, Document, Reset, ChevronRight, ChevronLeft };
+enum class ButtonGlyph { None, Signal, Power, Upload, Download, Document, Reset, ChevronRight, ChevronLeft, Stop };
 
 enum class ButtonState { Normal, Hover, Pressed };
 

@@ -84,6 +84,11 @@ bool ConnectionController::ConnectAgain() {
     if (status.LinkState.load() == LinkSendingFile)
         return false;
     Q_EMIT Connecting(ControllerAddress(), MachineNameCaption(machineName_));
+    // The no-answer hint counts from here, and only datagrams from here on are answers.
+    ShowNoAnswer(false);
+    connectingSinceMs_ = clock_->NowMs();
+    answeredWhileConnecting_ = false;
+    link_.ReplyFlag.store(false);
     // Back to the polling pace: a fetch's 10 ms tick would send Identify 100 times a second.
     SetTickInterval(UiTickPollingMs);
     EnableTimer(tickTimer_);
@@ -143,10 +148,13 @@ void ConnectionController::Tick() {
 void ConnectionController::DoStateDuties() {
     KORVA_Status_Structure& status = link_.LinkStatus;
 
-    if (status.LinkState.load() == LinkConnecting)
+    if (status.LinkState.load() == LinkConnecting) {
+        CheckNoAnswer(); // before the request clears ReplyFlag
         SendIdentify();
+    }
 
     if (status.LinkState.load() == LinkIdentified) {
+        ShowNoAnswer(false);
         MoveState(status.LinkState, LinkIdentified, LinkSettingClock);
         ArmWatchdog();
         Q_EMIT Identified(link_.DecodedSnapshot(), status.ToolCount.load());
@@ -178,6 +186,20 @@ void ConnectionController::DoStateDuties() {
         MoveState(status.LinkState, LinkToolsFetched, LinkPolling);
         Q_EMIT ToolFetchEnded();
     }
+}
+
+void ConnectionController::CheckNoAnswer() {
+    // ReplyFlag: a valid datagram has arrived since the last Identify request (which clears it).
+    if (link_.ReplyFlag.load())
+        answeredWhileConnecting_ = true;
+    ShowNoAnswer(!answeredWhileConnecting_ && clock_->NowMs() - connectingSinceMs_ >= NoAnswerHintMs);
+}
+
+void ConnectionController::ShowNoAnswer(bool noAnswer) {
+    if (noAnswer == noAnswerShown_)
+        return;
+    noAnswerShown_ = noAnswer;
+    Q_EMIT NoAnswerYet(noAnswer);
 }
 
 void ConnectionController::CheckToolRequest() {
@@ -244,6 +266,7 @@ void ConnectionController::ResetJobCount() {
 void ConnectionController::Disconnect() {
     // Nothing the stop brings about is news to the machinist.
     Q_EMIT Disconnecting();
+    ShowNoAnswer(false);
     StopTransfer();
     StopReceiver();
     link_.Sender.CloseTxSocket();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link/LinkStatus.h"
+#include "link/MonotonicClock.h"
 
 #include <QObject>
 #include <QString>
@@ -31,6 +32,8 @@ inline constexpr int ToolResendAfterMs = 500;
 // A tool whose request has been resent this many times, answered every time (and the first time)
 // only by other replies, is given up: the fetch moves on and its entry shows "-".
 inline constexpr int ToolResendsAnsweredOtherwise = 3;
+// Connecting this long without any reply brings the hint to check the address and the machine.
+inline constexpr std::int64_t NoAnswerHintMs = 30000;
 
 // Drives the controller link from the UI thread: starts a connection (receiver thread, TxSocket),
 // runs the link state machine one Tick() at a time, watches the connection, and stops the link again.
@@ -83,6 +86,10 @@ public:
     // stops both timers. Reports nothing. Safe to call more than once.
     void Shutdown();
 
+    // The monotonic clock the no-answer hint is timed with (SteadyClock() unless a test gives its
+    // own). It must outlive this object.
+    void SetClock(const MonotonicClock& clock) { clock_ = &clock; }
+
     // How to stop a running transfer thread and wait until it has ended (set by the transfer side).
     void SetTransferStopper(std::function<void()> stopAndJoinTransfer);
 
@@ -108,6 +115,12 @@ Q_SIGNALS:
     // The watchdog found the controller silent and the link connects again (not the ticks on which it
     // does nothing because a file is being sent).
     void ConnectionLost();
+
+    // Connecting has gone on for NoAnswerHintMs without any valid datagram from the controller
+    // (true), or the hint so raised is no longer due (false): the first reply has come, connecting
+    // has started again, or the connection ends. Checked on every connecting tick; emitted only on a
+    // change.
+    void NoAnswerYet(bool noAnswer);
 
     // The controller has identified itself (also after a lost link came back): its identity and the
     // number of its tools. The link now sets the clock and the watchdog runs.
@@ -154,6 +167,8 @@ private:
     void CheckToolRequest();
     void DoStateDuties();
     void ReportFreshStatus(const DecodedStatus& decoded);
+    void CheckNoAnswer();
+    void ShowNoAnswer(bool noAnswer);
 
     LinkShared& link_;
     QTimer& tickTimer_;
@@ -168,6 +183,12 @@ private:
     // How many requests for the tool answeredOtherwiseTool_ were answered only by other replies.
     std::int32_t answeredOtherwiseTool_ = 0;
     int answeredOtherwise_ = 0;
+    // The no-answer hint: when connecting last began, whether a datagram has come since, and whether
+    // the hint is up.
+    const MonotonicClock* clock_ = &SteadyClock();
+    std::int64_t connectingSinceMs_ = 0;
+    bool answeredWhileConnecting_ = false;
+    bool noAnswerShown_ = false;
 };
 
 } // namespace korva

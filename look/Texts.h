@@ -15,6 +15,8 @@ inline constexpr char DefaultMachineName[] = "KORVA";
 
 // The connecting view's file line, followed by the controller's address.
 inline constexpr char TryingToConnectPrefix[] = "Trying to connect to\nIP: ";
+// Added to the connecting view when nothing has answered for a while.
+inline constexpr char NoAnswerYet[] = "No answer yet: check the address and that the machine is on";
 
 // One look of the status line lbl_Machine_Status: its text, size in pixels and colour.
 struct StatusLineLook {

@@ -129,6 +129,11 @@ void NotificationRules::TransferFailed(const QString& outcomeMessage) {
         Send(FileNotSentBody(outcomeMessage));
 }
 
+void NotificationRules::TransferStopped(const QString& incompleteFileMessage) {
+    if (!incompleteFileMessage.isEmpty())
+        Send(OneLine(incompleteFileMessage));
+}
+
 void NotificationRules::Send(const QString& body) {
     notifier_.Notify(title_, body);
 }

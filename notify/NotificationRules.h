@@ -23,6 +23,9 @@ class ConnectionController;
 //   link lost      the watchdog ends a connection that was shown as connected
 //   file sent      a transfer succeeds
 //   file not sent  a transfer ends with a failure message
+//   file cut short a stopped transfer left its file incomplete on the controller's drive; told also
+//                  when the Disconnect that stopped it has begun, since the machinist may run
+//                  that file later
 //
 // The first status of a connection the user starts (Connect, or the connection at start-up) is the
 // state found there and raises nothing. After a lost link comes back by itself the first status is
@@ -73,6 +76,10 @@ public:
 
     // A transfer has failed with this outcome message (shown on one line; an empty one raises nothing).
     void TransferFailed(const QString& outcomeMessage);
+
+    // A stopped transfer left its file cut short on the controller's drive: the message window's text
+    // on one line. Raised whatever the connection does (the stop may be part of a Disconnect).
+    void TransferStopped(const QString& incompleteFileMessage);
 
     // The title the notifications carry now.
     QString Title() const { return title_; }

@@ -67,6 +67,8 @@ void Send_NC_File_Thread_Class::run() {
     // The code is in place before LinkState leaves 7.
     if (result != TransferNone)
         status.TransferResult.store(result);
+    else if (StopRequested() && announced_.load() && status.LinkState.load() != LinkFileSent)
+        stoppedMidway_.store(true);
     Finish(file);
     runEnded_.store(true, std::memory_order_release);
 }
@@ -75,6 +77,7 @@ std::int32_t Send_NC_File_Thread_Class::SendFile(SourceFile& file) {
     if (!file.Open(job_.nativePath))
         return TransferFileUnreadable;
     const std::int64_t size = file.Size();
+    fileBytes_.store(size);
     // The size travels as a signed 32-bit count: refused before anything is sent.
     if (size > LinkPacket::MaxFileSize)
         return TransferFileTooLarge;
@@ -210,6 +213,7 @@ void Send_NC_File_Thread_Class::SendFileStartRequest(const QByteArray& folder, s
     link_.Sender.Send([&](RequestBuffer& buffer) {
         return BuildFileStart(buffer, size, folder, job_.fileName).lengthValue;
     });
+    announced_.store(true);
     NoteSent();
 }
 

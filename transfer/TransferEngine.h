@@ -84,6 +84,14 @@ public:
     // The Finish steps have run (the outcome is in place).
     bool HasEnded() const { return ended_.load(); }
 
+    // The run ended because of a stop request after its FileStart request had left: the drive in the
+    // controller may now hold a file cut short under the real name (or an empty one when no chunk
+    // was acknowledged). Not set when the file was sent whole or the transfer failed. Meaningful once
+    // the engine has ended.
+    bool StoppedMidway() const { return stoppedMidway_.load(); }
+    // The size of the file, once it has been opened (0 before).
+    std::int64_t FileBytes() const { return fileBytes_.load(); }
+
     // For tests and the fuzz target, before the engine runs: every pass of a wait calls `pass`
     // instead of sleeping until the receiver signals a datagram. With a fake clock the hook delivers
     // the replies (through the receiver's TakeDatagram) and moves the time on, so a whole transfer
@@ -116,6 +124,9 @@ private:
 
     std::atomic<bool> stop_{false};
     std::atomic<bool> ended_{false};
+    std::atomic<bool> announced_{false}; // a FileStart request has left
+    std::atomic<bool> stoppedMidway_{false};
+    std::atomic<std::int64_t> fileBytes_{0};
     std::function<void()> waitHook_;
     ReplySpinBudget spinBudget_;
     std::chrono::steady_clock::time_point spinUntil_{};

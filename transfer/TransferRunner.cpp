@@ -27,6 +27,7 @@ bool TransferRunner::Start(TransferJob job) {
     state.store(LinkSendingFile);
 
     const QString fileName = QString::fromUtf8(job.fileName);
+    fileName_ = fileName;
     TransferEngineCallbacks callbacks;
     callbacks.showFileLine = [this](const QString& text) { Post(text, false); };
     callbacks.redrawStatus = [this] { Post(std::nullopt, true); };
@@ -37,11 +38,21 @@ bool TransferRunner::Start(TransferJob job) {
     return true;
 }
 
-void TransferRunner::StopAndWait() {
+std::optional<StoppedTransfer> TransferRunner::StopAndWait() {
     if (!engine_)
-        return;
-    StopAndJoin();
+        return std::nullopt;
+    std::optional<StoppedTransfer> stopped;
+    // An engine that had already ended is only released: nothing of it was cut short by this stop.
+    const bool running = !engine_->HasEnded();
+    engine_->RequestStop();
+    engine_->wait();
+    if (running && engine_->StoppedMidway()) {
+        // Read after the join: the engine wrote them last before its Finish steps.
+        stopped = StoppedTransfer{fileName_, shared_.TransferProgress.SentBytes.load(), engine_->FileBytes()};
+    }
+    engine_.reset();
     DeliverPending();
+    return stopped;
 }
 
 void TransferRunner::StopAndJoin() {
@@ -90,8 +101,10 @@ void TransferRunner::DeliverPending() {
     }
     for (const QString& text : texts)
         Q_EMIT FileLineText(text);
-    if (redraw)
+    if (redraw) {
         Q_EMIT StatusRedrawRequested();
+        Q_EMIT Ended();
+    }
     ReleaseEndedEngine();
 }
 

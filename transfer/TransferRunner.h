@@ -14,6 +14,13 @@
 
 namespace korva {
 
+// A transfer that a stop ended part-way: the controller's drive holds the file cut short.
+struct StoppedTransfer {
+    QString fileName;            // the name on the controller
+    std::int64_t sentBytes = 0;  // bytes the controller had acknowledged
+    std::int64_t fileBytes = 0;  // the whole file
+};
+
 // Owns the transfer engine on the UI thread: starts one engine per send click, stops and joins it on
 // disconnect and at the program's end, and releases an engine once it has ended. What the engine
 // hands to the UI thread (the file-size line, the status panel redraw) arrives here through a
@@ -36,10 +43,15 @@ public:
     // a transfer.
     bool Start(TransferJob job);
 
-    // Disconnect and the main window's destruction: asks a running engine to stop and waits until it
-    // has ended (within about a millisecond; the result is a stop, TransferResult 0), then delivers
-    // what it handed over. Returns at once when no engine runs.
-    void StopAndWait();
+    // Disconnect, closing, the Stop Sending button and the main window's destruction: asks a running
+    // engine to stop and waits until it has ended (within about a millisecond; the result is a stop,
+    // TransferResult 0), then delivers what it handed over. Returns at once when no engine runs.
+    // Returns what the stop cut short: set only when this stop ended the engine after its FileStart
+    // request had left (not when the engine had ended by itself, sent or failed, before the stop).
+    std::optional<StoppedTransfer> StopAndWait();
+
+    // The name on the controller of the file of the transfer last started.
+    const QString& FileName() const { return fileName_; }
 
     // An engine has been started and has not yet run its Finish steps.
     bool IsRunning() const;
@@ -56,6 +68,9 @@ Q_SIGNALS:
     void StatusRedrawRequested();
     // Start has started an engine for this file (the name on the controller).
     void Started(const QString& fileName);
+    // An engine has run its Finish steps (sent, failed or stopped); delivered on this object's
+    // thread, after StatusRedrawRequested.
+    void Ended();
 
 private:
     void Post(std::optional<QString> text, bool redraw);
@@ -66,6 +81,7 @@ private:
     TransferShared& shared_;
     const MonotonicClock& clock_;
     std::unique_ptr<Send_NC_File_Thread_Class> engine_;
+    QString fileName_;
 
     // Mailbox from the engine's thread, guarded by its own lock.
     std::mutex mailLock_;

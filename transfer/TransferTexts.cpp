@@ -25,6 +25,23 @@ QString FileSizeText(std::int64_t bytes) {
     return QStringLiteral("File size: ") + QString::number(bytes / 1024) + QStringLiteral(" KB");
 }
 
+QString StopQuestionText(const QString& fileName, std::int32_t percent) {
+    return fileName + QStringLiteral(" is being sent (") + QString::number(percent) +
+           QStringLiteral(" %). Stop sending?");
+}
+
+QString IncompleteFileText(const QString& fileName, std::int64_t sentBytes, std::int64_t fileBytes) {
+    const QString prefix = fileName + QStringLiteral(" on the machine is incomplete: ");
+    // KB as everywhere in the program: 1024 bytes, the fraction dropped.
+    const std::int64_t sentKb = sentBytes / 1024;
+    const std::int64_t fileKb = fileBytes / 1024;
+    if (sentKb == fileKb)
+        return prefix + QString::number(sentBytes) + QStringLiteral(" bytes of ") + QString::number(fileBytes) +
+               QStringLiteral(" bytes");
+    return prefix + QString::number(sentKb) + QStringLiteral(" KB of ") + QString::number(fileKb) +
+           QStringLiteral(" KB");
+}
+
 QString EstimateText(double elapsedSeconds, std::int32_t sentBytes, std::int32_t totalBytes) {
     if (!(elapsedSeconds > 0))
         return QStringLiteral("Starting...");

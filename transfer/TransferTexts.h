@@ -25,4 +25,15 @@ QString FileSentText(std::int32_t secondsSinceSent);
 // it. Empty for 0 and for unknown codes.
 QString TransferOutcomeMessage(int transferResult, const QString& fileName);
 
+// The question before a running transfer is stopped: "part.nc is being sent (15 %). Stop sending?",
+// with the transfer's Percent (already rounded halves to even).
+QString StopQuestionText(const QString& fileName, std::int32_t percent);
+
+// What a stopped transfer leaves on the controller's drive: "part.nc on the machine is incomplete:
+// 156 KB of 980 KB", the bytes the controller acknowledged and the file size. Sizes in KB as the
+// size line writes them (FileSizeText: 1024 bytes, fraction dropped); when both would read the same
+// number of KB (a file below 1 KB, or a stop within the last KB) they are given in bytes instead
+// ("600 bytes of 900 bytes"), so that the text never reads as if the file were whole.
+QString IncompleteFileText(const QString& fileName, std::int64_t sentBytes, std::int64_t fileBytes);
+
 } // namespace korva

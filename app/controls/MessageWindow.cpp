@@ -96,11 +96,17 @@ void TfrmMessage::FormShow() {
         move(placement::MessagePlacement(mainWindow_->geometry(), size()));
 }
 
+void TfrmMessage::CentreOver(const QWidget* window) {
+    if (isVisible() && window)
+        move(placement::MessagePlacement(window->geometry(), size()));
+}
+
 void TfrmMessage::Img_Button_OKClick() {
     hide();
     if (returnTo_ && returnTo_->isVisible())
         returnTo_->activateWindow();
     returnTo_ = nullptr;
+    Q_EMIT Dismissed();
 }
 
 void TfrmMessage::showEvent(QShowEvent* event) {

@@ -43,6 +43,9 @@ public:
     void SetMainWindow(QWidget* mainWindow);
     void ShowMessage(const QString& text);
 
+    // Moves a shown message to the centre of `window` (the window the user now works in).
+    void CentreOver(const QWidget* window);
+
     ImageView* Img_Message_Window;
     QLabel* lbl_Message;
     ImageButton* Img_Button_OK;
@@ -55,6 +58,8 @@ public:
 Q_SIGNALS:
     // Local files and folders dropped onto the window.
     void FilesDropped(const QList<QUrl>& urls);
+    // OK (or Enter, Escape) has hidden the message.
+    void Dismissed();
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -3,8 +3,9 @@
 // Writes splash.png, connect.png, connect_keyboard.png (a keyboard focus shown), main_connecting.png,
 // main_running_job.png, main_alarm.png, main_tools.png, main_tools_scrolled.png, message.png,
 // tools_report.png (the tools report's text file drawn in a monospace font), qr_picture.png (the QR picture's
-// BMP as PNG), message_qr_saved.png, main_sending.png, main_file_sent.png, main_keyboard.png (a keyboard
-// focus shown) and message_no_usb.png. The main
+// BMP as PNG), message_qr_saved.png, main_sending.png, stop_question.png (asked before a transfer is stopped),
+// main_file_sent.png, main_keyboard.png (a keyboard focus shown), message_no_usb.png and message_incomplete.png
+// (a transfer stopped part-way). The main
 // window talks to a simulated controller on 127.0.0.98 inside this process (nothing else is ever addressed);
 // the report, the QR picture and the files sent are written into temporary folders and nothing is opened on
 // the desktop. Runs on any platform plugin; use QT_QPA_PLATFORM=offscreen without a display and
@@ -18,6 +19,7 @@
 #include "app/controls/OptimalFillLabel.h"
 #include "app/controls/ProgressRing.h"
 #include "app/controls/StatusLineLabel.h"
+#include "app/controls/StopQuestion.h"
 #include "app/core/SettingsRecord.h"
 #include "app/windows/ConnectWindow.h"
 #include "app/windows/MainWindow.h"
@@ -344,6 +346,23 @@ int main(int argc, char** argv) {
         "the transfer part-way");
     ok &= SaveMain(mainWindow, folder, QStringLiteral("main_sending.png"));
 
+    // The question Stop Sending asks, answered with Keep sending: the transfer goes on.
+    {
+        TfrmStopQuestion& question = mainWindow.Transfer().StopQuestion();
+        QTimer answer;
+        answer.setInterval(50);
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            if (!question.IsAsking() || !question.isVisible())
+                return;
+            answer.stop();
+            ok &= Save(&question, folder, QStringLiteral("stop_question.png"));
+            question.Img_Button_Keep_SendingClick();
+        });
+        answer.start();
+        mainWindow.Transfer().Img_Send_File_ConnectClick();
+        ok &= !answer.isActive();
+    }
+
     ok &= WaitFor([&] { return mainWindow.Transfer().tmr_File_Sent_Time()->isActive(); }, "the end of the transfer");
     ok &= WaitFor([&] { return mainWindow.Transfer().lbl_NC_File_Sent_Time()->text().startsWith(QStringLiteral("File sent 3")); },
                   "the file sent line");
@@ -365,5 +384,15 @@ int main(int argc, char** argv) {
     ok &= WaitFor([&] { return message.isVisible(); }, "the failure message");
     Settle(100);
     ok &= Save(&message, folder, QStringLiteral("message_no_usb.png"));
+    message.Img_Button_OKClick();
+
+    // A transfer stopped part-way: what the drive in the controller holds now.
+    if (!restart(usb.path(), 8))
+        return 1;
+    mainWindow.Transfer().Img_Send_File_ConnectClick();
+    ok &= WaitFor([&] { return progress.Percent.load() >= 15; }, "the transfer part-way");
+    ok &= mainWindow.Transfer().StopSending();
+    Settle(100);
+    ok &= Save(&message, folder, QStringLiteral("message_incomplete.png"));
     return ok ? 0 : 1;
 }

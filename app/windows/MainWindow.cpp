@@ -5,6 +5,7 @@
 #include "app/controls/FocusRing.h"
 #include "app/controls/ImageButton.h"
 #include "app/controls/ImageView.h"
+#include "app/controls/MessageWindow.h"
 #include "app/controls/Monitors.h"
 #include "app/controls/OptimalFillLabel.h"
 #include "app/controls/WindowChrome.h"
@@ -76,6 +77,8 @@ TfrmMain::TfrmMain(SettingsStore& settings, TfrmConnect& connectWindow, QWidget*
     }
     notifications_ = std::make_unique<NotificationRules>(*notifier);
     notifications_->Follow(*controller_);
+    connect(transfer_, &TransferPanel::IncompleteFileReported, notifications_.get(),
+            &NotificationRules::TransferStopped);
     CreationStep();
 }
 
@@ -185,6 +188,26 @@ void TfrmMain::FormWindowStateChange() {
     setWindowState(windowState() & ~sizeStates);
 }
 
+bool TfrmMain::FormCloseQuery() {
+    if (!transfer_->AskToStopSending())
+        return false;
+    if (!transfer_->StopSending())
+        return true;
+    // The program ends once the machinist has read what the stop left on the drive (asking again
+    // should another file have been sent meanwhile).
+    if (TfrmMessage* message = TfrmMessage::Instance(); message && message->isVisible()) {
+        connect(
+            message, &TfrmMessage::Dismissed, this,
+            [this] {
+                if (FormCloseQuery())
+                    FormClose();
+            },
+            Qt::SingleShotConnection);
+        return false;
+    }
+    return true;
+}
+
 void TfrmMain::FormClose() {
     QCoreApplication::exit(0);
 }
@@ -207,7 +230,8 @@ void TfrmMain::FormDestroy() {
 }
 
 void TfrmMain::Img_Close_WindowClick() {
-    FormClose();
+    if (FormCloseQuery())
+        FormClose();
 }
 
 void TfrmMain::Img_Minimize_WindowClick() {
@@ -216,6 +240,15 @@ void TfrmMain::Img_Minimize_WindowClick() {
 }
 
 void TfrmMain::Img_Button_DisconnectClick() {
+    // A file being sent is stopped only when the user says so; Keep sending changes nothing.
+    if (!transfer_->AskToStopSending())
+        return;
+    // A message still up concerns this window's connection, which ends here: it goes. What the stop
+    // itself tells (a file cut short) comes after, and stays.
+    TfrmMessage* message = TfrmMessage::Instance();
+    if (message)
+        message->hide();
+    transfer_->StopSending();
     // The link, its threads and its timers are stopped first; from here on the connect window comes
     // back whatever happens to the settings, or the user would be left in a window that shows
     // nothing live and cannot connect again.
@@ -244,6 +277,9 @@ void TfrmMain::Img_Button_DisconnectClick() {
     ApplyNarrowLayout();
     connectWindow_.show();
     hide();
+    // A message the stop left is read over the window now shown.
+    if (message)
+        message->CentreOver(&connectWindow_);
     if (!saveError.isNull())
         ShowError(QString::fromLatin1(DisconnectNotSavedPrefix) + saveError +
                   QString::fromLatin1(DisconnectNotSavedSuffix));
@@ -274,6 +310,10 @@ void TfrmMain::changeEvent(QEvent* event) {
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event) {
+    if (!FormCloseQuery()) {
+        event->ignore();
+        return;
+    }
     event->accept();
     FormClose();
 }

@@ -50,8 +50,9 @@ class WindowChrome;
 // program's link state (LinkShared), the connection controller with its two timers
 // (`tmr_Get_KORVA_Info`, the UiTick, and `tmr_Connection_Timeout`), the chosen file (CurrentFile) and
 // the notification rules, which tell what happens on the link through the Notifier it is given (none:
-// nothing is shown). Closing it ends the program; its destruction stops the worker threads and, while
-// connected (AutoConnect), stores its position.
+// nothing is shown). Closing it ends the program; while a file is being sent, closing, quitting and
+// Disconnect ask first whether to stop the transfer (FormCloseQuery). Its destruction stops the
+// worker threads and, while connected (AutoConnect), stores its position.
 class TfrmMain : public QWidget {
     Q_OBJECT
 
@@ -95,6 +96,12 @@ public:
     // Handlers.
     void FormShow();
     void FormWindowStateChange();
+    // Whether the window may close now. While a file is being sent it asks first (Stop / Keep
+    // sending): Keep sending refuses; Stop stops the transfer, and when that left a file cut short on
+    // the controller's drive the message window says so and the program ends once it is dismissed
+    // (refused now). Asked by the close button, by the window system's close and by a quit (the
+    // application's quit closes the windows first; on macOS the menu's and the Dock's quit too).
+    bool FormCloseQuery();
     void FormClose();
     void FormDestroy();
     void Img_Close_WindowClick();

@@ -9,6 +9,7 @@
 #include "link/TimerSwitch.h"
 #include "look/Colours.h"
 #include "look/TextSizes.h"
+#include "look/Texts.h"
 
 #include <QLabel>
 #include <QTimer>
@@ -58,6 +59,14 @@ StatusPanelView::StatusPanelView(QWidget* window, ConnectionController& controll
     lbl_KORVA_Info_->SetFitInsideWindow(true);
     look::SetPixelFont(lbl_KORVA_Info_, textsize::IdentityStart);
 
+    // Under the connecting view's lines ("Connecting..." in the ring, the address below it), in the
+    // free space above the folder box; hidden until connecting has gone unanswered for a while.
+    lbl_No_Answer_Hint_ = look::MakeLabel(this, "lbl_No_Answer_Hint", colour::Text, textsize::Small + 1,
+                                          Qt::AlignHCenter | Qt::AlignTop, QRect(17, 292, 234, 34));
+    lbl_No_Answer_Hint_->setWordWrap(true);
+    lbl_No_Answer_Hint_->setText(QString::fromLatin1(look::NoAnswerYet));
+    lbl_No_Answer_Hint_->hide();
+
     tmr_Messgae_Blink_ = new QTimer(this);
     tmr_Messgae_Blink_->setObjectName(QStringLiteral("tmr_Messgae_Blink"));
     tmr_Messgae_Blink_->setInterval(BlinkMs);
@@ -69,6 +78,7 @@ StatusPanelView::StatusPanelView(QWidget* window, ConnectionController& controll
     connect(&controller, &C::Connecting, this,
             [this](const QString&, const QString& caption) { ShowConnecting(caption); });
     connect(&controller, &C::Identified, this, &StatusPanelView::ShowConnected);
+    connect(&controller, &C::NoAnswerYet, lbl_No_Answer_Hint_, &QWidget::setVisible);
     connect(&controller, &C::StatusPolled, this, [this](const DecodedStatus& status) { panel_.RefreshStatus(status); });
     connect(&controller, &C::ToolFetchStarted, this, [this] { panel_.ShowToolFetchStart(); });
     connect(&controller, &C::ToolFetchEnded, this, [this] { panel_.RedrawStateAndRing(); });

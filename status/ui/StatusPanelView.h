@@ -23,6 +23,8 @@ struct DecodedStatus;
 // with its blink timer `tmr_Messgae_Blink`, the job counter `lbl_Jobs` with its reset button
 // `Img_Button_Parts_Reset`, and the identity block `lbl_KORVA_Info`. It creates and owns them, follows
 // the connection controller's events and draws what the status panel's logic (StatusPanel) decides.
+// While connecting goes unanswered it adds `lbl_No_Answer_Hint` below the connecting lines ("No answer
+// yet: check the address and that the machine is on"), until the first reply.
 //
 // The ring and the status line are shown by other features too: they ask this panel (Ring(),
 // ShowStatusLook(), StopBlinkAndShowStatus()). What the status refresh writes into the transfer
@@ -46,6 +48,8 @@ public:
     QLabel* lbl_Jobs() const { return lbl_Jobs_; }
     ImageButton* Img_Button_Parts_Reset() const { return Img_Button_Parts_Reset_; }
     OptimalFillLabel* lbl_KORVA_Info() const { return lbl_KORVA_Info_; }
+    // The connecting view's hint when the controller has not answered for a while.
+    QLabel* lbl_No_Answer_Hint() const { return lbl_No_Answer_Hint_; }
     // The logic: what the panel last drew.
     const ShownStatus& Shown() const { return panel_.Shown(); }
 
@@ -100,6 +104,7 @@ private:
     QLabel* lbl_Jobs_;
     ImageButton* Img_Button_Parts_Reset_;
     OptimalFillLabel* lbl_KORVA_Info_;
+    QLabel* lbl_No_Answer_Hint_;
     StatusPanel panel_;
 };
 

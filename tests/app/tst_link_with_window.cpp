@@ -10,6 +10,7 @@
 #include "link/ConnectionController.h"
 #include "link/LinkStatus.h"
 #include "sim/ControllerSimulator.h"
+#include "support/FakeClock.h"
 #include "support/LoopbackAddresses.h"
 #include "support/MainWindowFixture.h"
 #include "support/WidgetEvents.h"
@@ -133,6 +134,7 @@ private Q_SLOTS:
     void toolFetchShowsProgressAndTheFirstTenTools();
     void disconnectReturnsToTheConnectWindow();
     void germanLocaleKeepsThePointAndTheColons();
+    void noAnswerHintAfterThirtySecondsGoesAtTheFirstReply();
 };
 
 void LinkWithWindowTest::connectShowsTheIdentityAndTheStoppedMachine_data() {
@@ -438,6 +440,38 @@ void LinkWithWindowTest::germanLocaleKeepsThePointAndTheColons() {
     QTRY_COMPARE_WITH_TIMEOUT(w.Transfer().lbl_NC_File_Sent_Time()->text(), QStringLiteral("Job Time: 1:5:9"), Patience);
     QCOMPARE(w.Status().lbl_KORVA_Info()->text(), QStringLiteral("Serial No: K8-7000\nMill 5-Axis\nCore Version: 3.10"));
     QTRY_COMPARE_WITH_TIMEOUT(w.Status().lbl_Jobs()->text(), QStringLiteral("Jobs: 1234"), Patience);
+}
+
+// Connecting to a controller that is not there yet: after 30 s on the monotonic clock (a fake one, moved
+// by the test) the connecting view adds its hint under the connecting lines; the controller's first
+// reply takes it away again.
+void LinkWithWindowTest::noAnswerHintAfterThirtySecondsGoesAtTheFirstReply() {
+    Rig rig(4); // the simulator starts only later
+    FakeClock clock;
+    TfrmMain& w = rig.Main();
+    w.Controller().SetClock(clock);
+    rig.Connect();
+    QTRY_COMPARE(rig.State(), int(LinkConnecting));
+    QLabel* hint = w.Status().lbl_No_Answer_Hint();
+    QTest::qWait(3 * UiTickPollingMs); // a few connecting ticks
+    QVERIFY(!Shown(hint));
+    clock.Advance(NoAnswerHintMs - 1);
+    QTest::qWait(3 * UiTickPollingMs);
+    QVERIFY(!Shown(hint));
+    clock.Advance(1);
+    QTRY_VERIFY(Shown(hint));
+    QCOMPARE(hint->text(), QStringLiteral("No answer yet: check the address and that the machine is on"));
+    // Under the connecting lines, inside the window, clear of both.
+    const QWidget* fileLine = w.Transfer().lbl_NC_File_Name();
+    QVERIFY(hint->geometry().top() >= fileLine->geometry().bottom());
+    QVERIFY(hint->geometry().top() >= w.Status().lbl_Machine_Status()->geometry().bottom());
+    QVERIFY(w.rect().contains(hint->geometry()));
+    QVERIFY(hint->isVisible()); // over the window's pictures, not behind them
+
+    QVERIFY(rig.Start());
+    QTRY_VERIFY_WITH_TIMEOUT(!Shown(hint), Patience);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.State(), int(LinkPolling), Patience);
+    QVERIFY(!Shown(hint));
 }
 
 QTEST_MAIN(LinkWithWindowTest)

@@ -4,6 +4,7 @@
 #include "app/controls/ImageButton.h"
 #include "app/controls/ImageView.h"
 #include "app/controls/MessageWindow.h"
+#include "app/controls/StopQuestion.h"
 #include "support/AppTestSupport.h"
 #include "support/WidgetEvents.h"
 
@@ -13,6 +14,7 @@
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 using namespace korva;
 using namespace korva::test;
@@ -33,6 +35,8 @@ private Q_SLOTS:
     void droppedItemsAreHandedOn();
     void keysMeanOk_data();
     void keysMeanOk();
+    void stopQuestionAnswers_data();
+    void stopQuestionAnswers();
 };
 
 void MessageWindowTest::creationShowsTheSettingsNotice_data() {
@@ -182,6 +186,59 @@ void MessageWindowTest::keysMeanOk() {
     QCOMPARE(window.isVisible(), !hides);
     if (hides) // the keys go back to the window they came from
         QTRY_VERIFY(main.isActiveWindow());
+}
+
+void MessageWindowTest::stopQuestionAnswers_data() {
+    // What happens while the question waits: keys to the focused button (Tab moves the focus on),
+    // a click, or the window closed by the window system.
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<bool>("stop");
+    QTest::newRow("Escape") << "escape" << false;
+    QTest::newRow("Enter on Keep sending, which has the focus") << "enter" << false;
+    QTest::newRow("Tab to Stop, Enter") << "tab enter" << true;
+    QTest::newRow("Tab to Stop, Space") << "tab space" << true;
+    QTest::newRow("Tab to Stop, Escape") << "tab escape" << false;
+    QTest::newRow("click on Stop") << "click stop" << true;
+    QTest::newRow("click on Keep sending") << "click keep" << false;
+    QTest::newRow("closed") << "close" << false;
+}
+
+void MessageWindowTest::stopQuestionAnswers() {
+    QFETCH(QString, action);
+    QFETCH(bool, stop);
+    QWidget over;
+    over.setGeometry(100, 100, 268, 435);
+    TfrmStopQuestion question;
+    bool acted = false;
+    QTimer::singleShot(0, &question, [&] {
+        acted = true;
+        QVERIFY(question.isVisible());
+        QCOMPARE(question.lbl_Question->text(), QStringLiteral("part.nc is being sent (15 %). Stop sending?"));
+        QCOMPARE(question.pos(), QPoint(82, 246)); // centred over the window, halves to even
+        const auto key = [&](Qt::Key k) { QTest::keyClick(question.focusWidget(), k); };
+        for (const QString& step : action.split(QLatin1Char(' '))) {
+            if (step == QLatin1String("escape"))
+                key(Qt::Key_Escape);
+            else if (step == QLatin1String("enter"))
+                key(Qt::Key_Return);
+            else if (step == QLatin1String("space"))
+                key(Qt::Key_Space);
+            else if (step == QLatin1String("tab"))
+                key(Qt::Key_Tab);
+            else if (step == QLatin1String("stop"))
+                Click(question.Img_Button_Stop);
+            else if (step == QLatin1String("keep"))
+                Click(question.Img_Button_Keep_Sending);
+            else if (step == QLatin1String("close"))
+                question.close();
+        }
+    });
+    const TfrmStopQuestion::Answer answer =
+        question.Ask(QStringLiteral("part.nc is being sent (15 %). Stop sending?"), &over);
+    QVERIFY(acted);
+    QCOMPARE(answer == TfrmStopQuestion::Answer::Stop, stop);
+    QVERIFY(!question.isVisible());
+    QVERIFY(!question.IsAsking());
 }
 
 QTEST_MAIN(MessageWindowTest)

@@ -7,6 +7,7 @@
 #include "ReceivePortHolder.h"
 #include "RecordingLinkEvents.h"
 #include "ScriptedController.h"
+#include "support/FakeClock.h"
 #include "support/LoopbackAddresses.h"
 
 #include <QElapsedTimer>
@@ -172,6 +173,8 @@ private Q_SLOTS:
     void linkLostIsReportedOnlyWhenTheConnectingViewComesBack();
     void disconnectIsReportedBeforeTheThreadsStop();
     void transferOutcomesAreReported();
+    void noAnswerHintAfterThirtySecondsOfSilence_data();
+    void noAnswerHintAfterThirtySecondsOfSilence();
 };
 
 void ConnectionControllerTest::controllerAddressText_data() {
@@ -877,6 +880,52 @@ void ConnectionControllerTest::transferOutcomesAreReported() {
         rig.controller.Tick();
         QCOMPARE(Reported(rig), QStringList{QStringLiteral("TransferFailed %1 Bracket v2.nc").arg(code)});
     }
+}
+
+void ConnectionControllerTest::noAnswerHintAfterThirtySecondsOfSilence_data() {
+    QTest::addColumn<int>("replyAtMs"); // when the controller sends its one reply (-1: never)
+    QTest::addColumn<bool>("identity"); // an identity reply, else a status reply
+    QTest::addColumn<int>("endMs");
+    // The hint's changes: +ms raised at that moment, -ms taken away.
+    QTest::addColumn<QList<int>>("changes");
+    QTest::newRow("silent 29 s: no hint") << -1 << false << 29000 << QList<int>{};
+    QTest::newRow("silent 30 s: the hint") << -1 << false << 40000 << QList<int>{30000};
+    QTest::newRow("a reply at 10 s: never") << 10000 << false << 45000 << QList<int>{};
+    QTest::newRow("a status reply takes it away") << 35000 << false << 70000 << QList<int>{30000, -35000};
+    QTest::newRow("the identity takes it away") << 35000 << true << 36000 << QList<int>{30000, -35000};
+}
+
+// Connecting ticks once a second on a fake clock; the controller replies once, or never.
+void ConnectionControllerTest::noAnswerHintAfterThirtySecondsOfSilence() {
+    QFETCH(int, replyAtMs);
+    QFETCH(bool, identity);
+    QFETCH(int, endMs);
+    QFETCH(QList<int>, changes);
+    ControllerRig rig(loopback::ConnectionController.At(0));
+    FakeClock clock;
+    rig.controller.SetClock(clock);
+    const std::int64_t start = clock.NowMs();
+    QList<int> seen;
+    QObject::connect(&rig.controller, &ConnectionController::NoAnswerYet, [&](bool noAnswer) {
+        const int at = int(clock.NowMs() - start);
+        seen << (noAnswer ? at : -at);
+    });
+    QVERIFY(rig.Connect());
+    rig.Tick(1);
+    for (int at = 1000; at <= endMs; at += 1000) {
+        clock.Advance(1000);
+        if (at == replyAtMs) {
+            rig.peer.Send(identity ? IdentityReply(5000, 2.5f, "Mill") : StatusReplyBytes(0, 0, 255, 1, 1, 60, "a.nc"));
+            QTRY_VERIFY(rig.link.ReplyFlag.load());
+        }
+        rig.controller.Tick();
+    }
+    QCOMPARE(seen, changes);
+
+    // Disconnect takes a hint still up away.
+    rig.controller.Disconnect();
+    if (!changes.isEmpty() && changes.last() > 0)
+        QCOMPARE(seen.last(), -endMs);
 }
 
 QTEST_GUILESS_MAIN(ConnectionControllerTest)

@@ -18,6 +18,7 @@ using korva::test::RecordingNotifier;
 //   wait ms               time passes without a status
 //   sent name             a transfer succeeds
 //   failed text           a transfer fails with this message ("\n" in the text is a line break)
+//   stopped text          a stopped transfer left its file incomplete (the message window's text)
 // Every status step also lets one poll interval (200 ms) pass.
 class TestNotificationRules : public QObject {
     Q_OBJECT
@@ -54,6 +55,8 @@ void Run(const QString& script, NotificationRules& rules, FakeClock& clock) {
             clock.Advance(rest.toLongLong());
         } else if (verb == QLatin1String("sent")) {
             rules.TransferSucceeded(rest);
+        } else if (verb == QLatin1String("stopped")) {
+            rules.TransferStopped(rest);
         } else if (verb == QLatin1String("failed")) {
             rules.TransferFailed(QString(rest).replace(QLatin1String("\\n"), QLatin1String("\n")));
         } else if (verb == QLatin1String("s")) {
@@ -276,6 +279,10 @@ void TestNotificationRules::eventsAreNotifiedOnce_data() {
     QTest::newRow("file sent") << up + "sent Bracket v2.nc" << QStringList{"Mill 3|File sent: Bracket v2.nc"};
     QTest::newRow("file not sent") << up + "failed No USB Flash drive connected\\nto KORVA"
                                    << QStringList{"Mill 3|No USB Flash drive connected to KORVA"};
+    // A file cut short on the drive is told also when the Disconnect that stopped it has begun.
+    QTest::newRow("file cut short by a Disconnect")
+        << up + "disconnect\nstopped part.nc on the machine is incomplete: 156 KB of 980 KB\nfailed ERROR: No response from KORVA"
+        << QStringList{"Mill 3|part.nc on the machine is incomplete: 156 KB of 980 KB"};
     QTest::newRow("transfer during a job")
         << up + R"(
         s 2 255 4 100 0

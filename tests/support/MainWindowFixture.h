@@ -5,6 +5,7 @@
 #include "app/controls/OptimalFillLabel.h"
 #include "app/windows/ConnectWindow.h"
 #include "app/windows/MainWindow.h"
+#include "notify/RecordingNotifier.h"
 #include "status/ui/StatusPanelView.h"
 #include "support/AppTestSupport.h"
 #include "tools/ui/ToolsPanel.h"
@@ -19,8 +20,9 @@
 
 namespace korva::test {
 
-// A connect window and a main window over fresh settings, with the error box replaced. The settings
-// can be prepared before the main window's creation step reads them.
+// A connect window and a main window over fresh settings, with the error box replaced and the desktop
+// notifications recorded. The settings can be prepared before the main window's creation step reads
+// them.
 struct MainWindowFixture {
     explicit MainWindowFixture(const std::function<void(SettingsRecord&)>& prepare = {}) {
         if (prepare) {
@@ -28,7 +30,7 @@ struct MainWindowFixture {
             settings.Store().SaveSettings();
         }
         connectWindow = std::make_unique<TfrmConnect>(settings.Store(), QStringLiteral("KORVA Rivo v2.12"));
-        main = std::make_unique<TfrmMain>(settings.Store(), *connectWindow);
+        main = std::make_unique<TfrmMain>(settings.Store(), *connectWindow, nullptr, &notices);
         connectWindow->SetMainWindow(main.get());
     }
 
@@ -36,6 +38,7 @@ struct MainWindowFixture {
 
     TempSettings settings;
     ErrorCapture errors;
+    RecordingNotifier notices;
     std::unique_ptr<TfrmConnect> connectWindow;
     std::unique_ptr<TfrmMain> main; // destroyed first
 };

@@ -279,8 +279,13 @@ void TransferDisplayTest::runnerStopsAWaitingEngineAtOnce() {
 
         QElapsedTimer stopping;
         stopping.start();
-        runner.StopAndWait();
+        const std::optional<StoppedTransfer> stopped = runner.StopAndWait();
         QVERIFY2(stopping.elapsed() < 2000, qPrintable(QString::number(stopping.elapsed())));
+        // The FileStart request had left: the controller may hold the file, with nothing of it yet.
+        QVERIFY(stopped.has_value());
+        QCOMPARE(stopped->fileName, QStringLiteral("part.nc"));
+        QCOMPARE(stopped->sentBytes, 0);
+        QCOMPARE(stopped->fileBytes, 3000);
         QVERIFY(!runner.IsRunning());
         QCOMPARE(link.LinkStatus.LinkState.load(), int(LinkPolling));
         QCOMPARE(link.LinkStatus.TransferResult.load(), int(TransferNone));
@@ -304,7 +309,8 @@ void TransferDisplayTest::runnerReleasesAnEndedEngineBeforeTheNextStart() {
         QTRY_COMPARE(link.LinkStatus.LinkState.load(), int(LinkPolling));
         link.LinkStatus.TransferResult.store(TransferNone);
     }
-    runner.StopAndWait();
+    // Each engine ended by itself (the file does not exist): nothing was cut short by the stop.
+    QVERIFY(!runner.StopAndWait().has_value());
     QVERIFY(!runner.IsRunning());
 }
 

@@ -21,6 +21,8 @@ private Q_SLOTS:
     void fileSent();
     void outcomeMessages_data();
     void outcomeMessages();
+    void stopTexts_data();
+    void stopTexts();
 };
 
 void TransferTextsTest::fileSize_data() {
@@ -121,6 +123,32 @@ void TransferTextsTest::outcomeMessages() {
     QFETCH(int, code);
     QFETCH(QString, message);
     QCOMPARE(TransferOutcomeMessage(code, QStringLiteral("part.nc")), message);
+}
+
+void TransferTextsTest::stopTexts_data() {
+    QTest::addColumn<qint64>("sent");
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<QString>("incomplete");
+    // KB as on the size line: 1024 bytes, the fraction dropped.
+    QTest::newRow("part-way") << qint64(110 * 1422) << qint64(980 * 1024)
+                              << "part.nc on the machine is incomplete: 152 KB of 980 KB";
+    QTest::newRow("nothing acknowledged") << qint64(0) << qint64(10000)
+                                          << "part.nc on the machine is incomplete: 0 KB of 9 KB";
+    QTest::newRow("one byte short of a KB") << qint64(1023) << qint64(2048)
+                                            << "part.nc on the machine is incomplete: 0 KB of 2 KB";
+    // Where both would read the same KB the bytes are given: never "980 KB of 980 KB".
+    QTest::newRow("within the last KB") << qint64(1003520) << qint64(1003600)
+                                        << "part.nc on the machine is incomplete: 1003520 bytes of 1003600 bytes";
+    QTest::newRow("below 1 KB") << qint64(0) << qint64(900)
+                                << "part.nc on the machine is incomplete: 0 bytes of 900 bytes";
+}
+
+void TransferTextsTest::stopTexts() {
+    QFETCH(qint64, sent);
+    QFETCH(qint64, size);
+    QFETCH(QString, incomplete);
+    QCOMPARE(IncompleteFileText(QStringLiteral("part.nc"), sent, size), incomplete);
+    QCOMPARE(StopQuestionText(QStringLiteral("part.nc"), 15), QStringLiteral("part.nc is being sent (15 %). Stop sending?"));
 }
 
 QTEST_GUILESS_MAIN(TransferTextsTest)

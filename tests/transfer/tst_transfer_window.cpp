@@ -7,6 +7,8 @@
 #include "app/controls/OptimalFillLabel.h"
 #include "app/controls/ProgressRing.h"
 #include "app/controls/StatusLineLabel.h"
+#include "app/controls/StopQuestion.h"
+#include "app/controls/WindowChrome.h"
 #include "link/ConnectionController.h"
 #include "link/LinkStatus.h"
 #include "sim/ControllerSimulator.h"
@@ -26,6 +28,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -37,6 +40,7 @@
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
+#include <cmath>
 
 using namespace korva;
 using namespace korva::test;
@@ -116,6 +120,28 @@ struct Windows {
     TfrmMessage message;
 };
 
+// Answers the next stop question once it is asked: the question waits in an event loop of its own,
+// from which this looks every few milliseconds. Records the question's text.
+class QuestionAnswerer {
+public:
+    QuestionAnswerer(TransferPanel& panel, bool stop) {
+        timer_.setInterval(5);
+        QObject::connect(&timer_, &QTimer::timeout, [this, &panel, stop] {
+            TfrmStopQuestion& question = panel.StopQuestion();
+            if (!question.IsAsking() || !question.isVisible())
+                return;
+            asked = question.lbl_Question->text();
+            timer_.stop();
+            Click(stop ? question.Img_Button_Stop : question.Img_Button_Keep_Sending);
+        });
+        timer_.start();
+    }
+    QString asked; // empty until a question was answered
+
+private:
+    QTimer timer_;
+};
+
 // The windows connected to a simulated controller on address `index` of the test's block (AutoConnect
 // in the settings), with a file ready to send.
 struct SimRig {
@@ -151,6 +177,8 @@ struct SimRig {
         DropOn(&windows.Main(), {QUrl::fromLocalFile(path)});
         return path;
     }
+
+    MainWindowFixture& f() { return windows.f; }
 
     QTemporaryDir usb;
     QTemporaryDir files;
@@ -193,6 +221,9 @@ private Q_SLOTS:
     void doubleClickOnSendSendsTheFileOnce();
     void disconnectDuringATransferReturnsPromptly();
     void closingTheWindowDuringATransferReturnsPromptly();
+    void stoppingATransferAsksFirst_data();
+    void stoppingATransferAsksFirst();
+    void disconnectHidesAnOldMessage();
 };
 
 void TransferWindowTest::dropShowsTheNameOrTheRefusal_data() {
@@ -834,6 +865,7 @@ void TransferWindowTest::disconnectDuringATransferReturnsPromptly() {
     QTRY_COMPARE(rig.simulator.RequestCount(LinkCommand::FileStart), 1);
     QVERIFY(w.Transfer().Runner().IsRunning());
 
+    QuestionAnswerer answer(w.Transfer(), true);
     QElapsedTimer t;
     t.start();
     Click(w.Img_Button_Disconnect());
@@ -843,8 +875,12 @@ void TransferWindowTest::disconnectDuringATransferReturnsPromptly() {
     QCOMPARE(rig.windows.State(), int(LinkPolling));
     QCOMPARE(w.Link().LinkStatus.TransferResult.load(), int(TransferNone)); // a stop, not a failure
     QVERIFY(!w.isVisible());
+    // The controller was asked to create the file and may hold it, empty: no failure message, but
+    // what the drive may hold.
     QTest::qWait(50);
-    QVERIFY(!rig.windows.message.isVisible());
+    QVERIFY(rig.windows.message.isVisible());
+    QCOMPARE(rig.windows.message.lbl_Message->text(),
+             QStringLiteral("part.nc on the machine is incomplete: 0 KB of 9 KB"));
 }
 
 void TransferWindowTest::closingTheWindowDuringATransferReturnsPromptly() {
@@ -862,6 +898,192 @@ void TransferWindowTest::closingTheWindowDuringATransferReturnsPromptly() {
     rig.windows.f.main.reset(); // the destruction step stops and joins the engine
     const qint64 took = t.elapsed();
     QVERIFY2(took < 2500, qPrintable(QString::number(took)));
+}
+
+namespace {
+
+enum class StopRoute { Disconnect, CloseEvent, CloseButton, Quit, SendButton };
+
+} // namespace
+
+Q_DECLARE_METATYPE(StopRoute)
+
+void TransferWindowTest::stoppingATransferAsksFirst_data() {
+    QTest::addColumn<StopRoute>("route");
+    QTest::addColumn<bool>("stop");
+    const struct {
+        const char* name;
+        StopRoute route;
+    } routes[] = {{"Disconnect", StopRoute::Disconnect},
+                  {"window closed", StopRoute::CloseEvent},
+                  {"close button", StopRoute::CloseButton},
+                  {"quit", StopRoute::Quit},
+                  {"Stop Sending button", StopRoute::SendButton}};
+    for (const auto& route : routes) {
+        QTest::addRow("%s, Keep sending", route.name) << route.route << false;
+        QTest::addRow("%s, Stop", route.name) << route.route << true;
+    }
+}
+
+// A 980 KB file stopped part-way. The controller falls silent at 15 % or more, so that the
+// acknowledged count stands still while the question is asked and answered.
+void TransferWindowTest::stoppingATransferAsksFirst() {
+    QFETCH(StopRoute, route);
+    QFETCH(bool, stop);
+    // A close that ended the program in an earlier row called QCoreApplication::exit outside the
+    // application's loop, which would end every later event loop at once, the question's too. One
+    // turn of the application's loop clears it.
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
+    sim::SimulatorOptions options;
+    options.replyDelayMs = 2;
+    SimRig rig(0, options);
+    rig.windows.f.Record().ToolsPanelOpen.Set(true); // the main window is wide, the connect window not
+    QVERIFY(rig.Connect());
+    TfrmMain& w = rig.windows.Main();
+    QCOMPARE(w.width(), int(TfrmMain::WideWidth));
+    const QByteArray bytes = RandomBytes(980 * 1024, 11);
+    rig.DropFile(QStringLiteral("part.nc"), bytes);
+    ImageButton* send = w.Transfer().Img_Send_File_Connect();
+    QCOMPARE(send->Caption(), QStringLiteral("Send File"));
+    Click(send);
+    QCOMPARE(send->Caption(), QStringLiteral("Stop Sending"));
+
+    const TransferProgress_Structure& progress = w.Transfer().Shared().TransferProgress;
+    QTRY_VERIFY_WITH_TIMEOUT(progress.Percent.load() >= 15, Patience);
+    rig.simulator.SetSilent(true);
+    // The acknowledged count stands still once the replies on their way have arrived.
+    std::int32_t sent = -1;
+    for (QElapsedTimer steady; sent != progress.SentBytes.load() || steady.elapsed() < 300;) {
+        if (sent != progress.SentBytes.load()) {
+            sent = progress.SentBytes.load();
+            steady.start();
+        }
+        QTest::qWait(10);
+    }
+    const int percent = progress.Percent.load();
+    QVERIFY2(percent >= 15 && percent < 100, qPrintable(QString::number(percent)));
+    QCOMPARE(rig.windows.State(), int(LinkSendingFile));
+    const QPoint mainPlace = w.pos();
+
+    QuestionAnswerer answer(w.Transfer(), stop);
+    int exitCode = -1;
+    bool dismissed = false;
+    switch (route) {
+    case StopRoute::Disconnect:
+        Click(w.Img_Button_Disconnect());
+        break;
+    case StopRoute::CloseEvent:
+        w.close();
+        break;
+    case StopRoute::CloseButton:
+        Click(w.Chrome().Img_Close_Window);
+        break;
+    case StopRoute::SendButton:
+        Click(send);
+        break;
+    case StopRoute::Quit: {
+        // The application's quit, as the macOS menu and Dock send it, closes the windows first.
+        // Refused: the loop is ended here with 2. After Stop the program ends (0) once the
+        // message has been dismissed.
+        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        QTimer dismiss;
+        dismiss.setInterval(20);
+        QObject::connect(&dismiss, &QTimer::timeout, [&] {
+            if (!answer.asked.isEmpty() && !stop)
+                QCoreApplication::exit(2);
+            if (!answer.asked.isEmpty() && stop && rig.windows.message.isVisible()) {
+                dismissed = true;
+                rig.windows.message.Img_Button_OKClick();
+            }
+        });
+        dismiss.start();
+        QTimer giveUp; // a local timer: nothing of it is left for the next test
+        giveUp.setSingleShot(true);
+        QObject::connect(&giveUp, &QTimer::timeout, [] { QCoreApplication::exit(3); });
+        giveUp.start(Patience);
+        exitCode = QCoreApplication::exec();
+        break;
+    }
+    }
+    // Asked first, with the name and the progress as they stood.
+    QCOMPARE(answer.asked, QStringLiteral("part.nc is being sent (%1 %). Stop sending?").arg(percent));
+
+    const QString usbFile = rig.usb.filePath(QStringLiteral("part.nc"));
+    if (!stop) {
+        // Nothing changed: the transfer goes on and the file arrives whole.
+        QCOMPARE(rig.windows.State(), int(LinkSendingFile));
+        QVERIFY(w.Transfer().Runner().IsRunning());
+        QVERIFY(w.isVisible());
+        QCOMPARE(w.pos(), mainPlace);
+        QVERIFY(!rig.f().connectWindow->isVisible());
+        QCOMPARE(send->Caption(), QStringLiteral("Stop Sending"));
+        if (route == StopRoute::Quit)
+            QCOMPARE(exitCode, 2); // the quit was refused
+        rig.simulator.SetSilent(false);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.windows.State(), int(LinkPolling), Patience);
+        QCOMPARE(ReadFile(usbFile), bytes);
+        QCOMPARE(send->Caption(), QStringLiteral("Send File"));
+        QVERIFY(!rig.windows.message.isVisible());
+        QCOMPARE(rig.f().notices.shown, QStringList{QStringLiteral("KORVA|File sent: part.nc")});
+        return;
+    }
+
+    // Stopped: the engine has ended, the link polls (or has been ended by Disconnect).
+    QVERIFY(!w.Transfer().Runner().IsRunning());
+    QCOMPARE(rig.windows.State(), int(LinkPolling));
+    QCOMPARE(w.Link().LinkStatus.TransferResult.load(), int(TransferNone));
+    QCOMPARE(send->Caption(), QStringLiteral("Send File"));
+    // The drive holds the file cut short under its real name. The bytes told are those of the chunks
+    // the controller acknowledged, the count the question's percentage came from.
+    QVERIFY(QFileInfo::exists(usbFile));
+    QVERIFY2(sent > 0 && sent % 1422 == 0, qPrintable(QString::number(sent)));
+    QCOMPARE(percent, int(std::nearbyint(double(sent) * 100.0 / double(bytes.size()))));
+    const QString incomplete =
+        QStringLiteral("part.nc on the machine is incomplete: %1 KB of 980 KB").arg(sent / 1024);
+    QCOMPARE(rig.f().notices.shown, QStringList{QStringLiteral("KORVA|") + incomplete});
+    if (route == StopRoute::Quit) {
+        QVERIFY(dismissed);
+        QCOMPARE(exitCode, 0); // ended once the message had been read
+        return;
+    }
+    QVERIFY(rig.windows.message.isVisible());
+    QCOMPARE(rig.windows.message.lbl_Message->text(), incomplete);
+    switch (route) {
+    case StopRoute::Disconnect: {
+        // The connect window is back, and the message is centred over it.
+        QVERIFY(!w.isVisible());
+        TfrmConnect& connectWindow = *rig.f().connectWindow;
+        QVERIFY(connectWindow.isVisible());
+        QCOMPARE(rig.windows.message.geometry().center().x(), connectWindow.geometry().center().x());
+        break;
+    }
+    case StopRoute::CloseEvent:
+    case StopRoute::CloseButton:
+        // The program ends once the message has been read; until then the window stays.
+        QVERIFY(w.isVisible());
+        break;
+    default:
+        // Connected as before: the link polls and the status line is drawn again.
+        QVERIFY(w.isVisible());
+        QVERIFY(!rig.f().connectWindow->isVisible());
+        rig.simulator.SetSilent(false);
+        QTRY_COMPARE_WITH_TIMEOUT(w.Status().lbl_Machine_Status()->text(), QStringLiteral("Machine Stopped"), Patience);
+        QCOMPARE(rig.windows.State(), int(LinkPolling));
+        break;
+    }
+}
+
+void TransferWindowTest::disconnectHidesAnOldMessage() {
+    Windows ws([](SettingsRecord& r) { r.ToolsPanelOpen.Set(true); });
+    TfrmMain& w = ws.Main();
+    w.show();
+    Click(w.Transfer().Img_Settings_ICON()); // "Drag and drop the folder to map"
+    QVERIFY(ws.message.isVisible());
+    Click(w.Img_Button_Disconnect());
+    QVERIFY(ws.f.connectWindow->isVisible());
+    QVERIFY(!ws.message.isVisible());
+    QVERIFY(!w.Transfer().StopQuestion().isVisible()); // nothing was sent: nothing asked
 }
 
 QTEST_MAIN(TransferWindowTest)

@@ -3,11 +3,13 @@
 #include "app/controls/ErrorHandler.h"
 #include "app/controls/FileLine.h"
 #include "app/controls/ImageButton.h"
+#include "app/controls/ImageLists.h"
 #include "app/controls/ImageView.h"
 #include "app/controls/MessageWindow.h"
 #include "app/controls/OptimalFillLabel.h"
 #include "app/controls/ProgressRing.h"
 #include "app/controls/SentTimeLine.h"
+#include "app/controls/StopQuestion.h"
 #include "app/controls/WindowLook.h"
 #include "link/ConnectionController.h"
 #include "look/Colours.h"
@@ -17,6 +19,7 @@
 #include "transfer/FileIntakeControl.h"
 #include "transfer/TransferDisplay.h"
 #include "transfer/TransferRunner.h"
+#include "transfer/TransferTexts.h"
 
 #include "transfer/FileIntake.h"
 
@@ -25,6 +28,7 @@
 #include <QTimer>
 #include <QToolTip>
 #include <QValidator>
+#include <algorithm>
 
 namespace korva {
 namespace {
@@ -95,7 +99,17 @@ TransferPanel::TransferPanel(QWidget* window, ConnectionController& controller, 
     connect(runner_.get(), &TransferRunner::FileLineText, display_.get(), &TransferDisplay::ShowEngineText);
     connect(runner_.get(), &TransferRunner::StatusRedrawRequested, this, [this] { status_.RedrawStateAndRing(); });
     connect(runner_.get(), &TransferRunner::Started, &controller, &ConnectionController::TransferStarting);
-    controller.SetTransferStopper([this] { StopAndWait(); });
+    controller.SetTransferStopper([this] { StopSending(); });
+
+    // Send File becomes Stop Sending while the file goes out.
+    question_ = std::make_unique<TfrmStopQuestion>();
+    connect(runner_.get(), &TransferRunner::Started, this, [this] { ShowSendButtonAsStop(true); });
+    connect(runner_.get(), &TransferRunner::Ended, this, [this] { ShowSendButtonAsStop(runner_->IsRunning()); });
+    // An open question follows the percentage.
+    connect(&controller, &ConnectionController::TransferRunning, this, [this] {
+        if (question_->IsAsking() && Sending())
+            question_->SetText(StopQuestionNow());
+    });
 
     using C = ConnectionController;
     TransferDisplay* display = display_.get();
@@ -153,7 +167,49 @@ void TransferPanel::TakeDroppedFiles(const QList<QUrl>& urls) {
 }
 
 void TransferPanel::Img_Send_File_ConnectClick() {
+    // The button does what it reads: a click on Stop Sending never starts a transfer, also when the
+    // file has gone out whole just before it.
+    if (sendButtonStops_) {
+        if (AskToStopSending())
+            StopSending();
+        return;
+    }
     intake_->SendChosenFile();
+}
+
+bool TransferPanel::Sending() const {
+    return runner_->IsRunning();
+}
+
+QString TransferPanel::StopQuestionNow() const {
+    return StopQuestionText(runner_->FileName(), shared_.TransferProgress.Percent.load());
+}
+
+bool TransferPanel::AskToStopSending() {
+    if (!Sending())
+        return true;
+    return question_->Ask(StopQuestionNow(), window()) == TfrmStopQuestion::Answer::Stop;
+}
+
+bool TransferPanel::StopSending() {
+    const std::optional<StoppedTransfer> stopped = runner_->StopAndWait();
+    ShowSendButtonAsStop(runner_->IsRunning());
+    if (!stopped)
+        return false;
+    const QString message = IncompleteFileText(stopped->fileName, stopped->sentBytes, stopped->fileBytes);
+    ShowMessage(message);
+    Q_EMIT IncompleteFileReported(message);
+    return true;
+}
+
+void TransferPanel::ShowSendButtonAsStop(bool stop) {
+    if (stop == sendButtonStops_)
+        return;
+    sendButtonStops_ = stop;
+    Img_Send_File_Connect_->SetImageList(ImageListPictures(
+        stop ? QStringLiteral("ImageList_Stop_Sending_Button") : QStringLiteral("ImageList_Send_File_Button")));
+    Img_Send_File_Connect_->ShowPicture(std::max(0, Img_Send_File_Connect_->ShownPicture()));
+    Img_Send_File_Connect_->setAccessibleName(stop ? QStringLiteral("Stop Sending") : QStringLiteral("Send File"));
 }
 
 void TransferPanel::Edit_KORVA_FolderChange(const QString& text) {
@@ -170,10 +226,6 @@ void TransferPanel::frmMessageFormDropFiles(const QList<QUrl>& urls) {
 
 void TransferPanel::tmr_File_Sent_TimeTimer() {
     display_->CountSentSecond();
-}
-
-void TransferPanel::StopAndWait() {
-    runner_->StopAndWait();
 }
 
 void TransferPanel::SetSendAndDropVisible(bool visible) {

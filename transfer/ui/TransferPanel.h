@@ -25,6 +25,7 @@ class OptimalFillLabel;
 class SentTimeLine;
 class SettingsStore;
 class StatusPanelView;
+class TfrmStopQuestion;
 class TransferDisplay;
 class TransferRunner;
 struct NC_File_To_Send_Structure;
@@ -80,8 +81,24 @@ public:
     void frmMessageFormDropFiles(const QList<QUrl>& urls);
     void tmr_File_Sent_TimeTimer();
 
-    // Disconnect and the window's destruction: stops a running engine and waits for its end.
-    void StopAndWait();
+    // Whether a file is being sent: an engine has started and not yet ended.
+    bool Sending() const;
+
+    // Before Disconnect, closing the window or quitting, and on the Stop Sending button: while a file
+    // is being sent, asks "part.nc is being sent (15 %). Stop sending?" (StopQuestion()) and waits
+    // for the answer; the transfer goes on meanwhile. True when no file is being sent or the answer
+    // is Stop; false for Keep sending, which leaves everything as it was. Stops nothing itself.
+    bool AskToStopSending();
+
+    // Stops a running engine and waits for its end (Disconnect, closing, the Stop Sending button and
+    // the window's destruction). When the stop cut the file short, the message window tells what the
+    // controller's drive now holds ("part.nc on the machine is incomplete: 156 KB of 980 KB") and
+    // IncompleteFileReported() says the same; returns whether it did. The link is left polling
+    // (LinkPolling, TransferResult 0), as after any end of a transfer.
+    bool StopSending();
+
+    // The question AskToStopSending() shows.
+    TfrmStopQuestion& StopQuestion() const { return *question_; }
 
     // What the status panel's refresh writes here.
     void SetSendAndDropVisible(bool visible);
@@ -104,8 +121,15 @@ public:
 Q_SIGNALS:
     // A click on the drop picture or the file line: the user wants to choose a file to send.
     void ChooseFileRequested();
+    // A stopped transfer left this file cut short on the controller's drive; the text is the one the
+    // message window shows.
+    void IncompleteFileReported(const QString& message);
 
 private:
+    // The send button reads "Stop Sending" while a file is being sent, "Send File" otherwise.
+    void ShowSendButtonAsStop(bool stop);
+    QString StopQuestionNow() const;
+
     void ShowConnecting(const QString& controllerAddress);
     void ShowConnected();
     // The controls the connecting view hides and the connected view shows again.
@@ -124,6 +148,8 @@ private:
     std::unique_ptr<TransferRunner> runner_;
     std::unique_ptr<TransferDisplay> display_;
     std::unique_ptr<FileIntakeControl> intake_;
+    std::unique_ptr<TfrmStopQuestion> question_;
+    bool sendButtonStops_ = false;
 };
 
 } // namespace korva
