@@ -207,21 +207,30 @@ void DesktopIntegrationTest::initTestCase() {
     for (const QString& path : {Plist(), MimeXml(), DesktopFile(), Metainfo()})
         QVERIFY2(QFile::exists(path), qPrintable(path + QStringLiteral(" was not generated")));
 
-    // A MIME database of the program's file alone, in a data folder of this test put before the
-    // system's; set up before anything in this process asks the MIME database.
+    // The MIME database of a system with the program installed: the system's package files and the
+    // program's in one folder, compiled together by update-mime-database as the package manager
+    // does, and that folder alone as the data folder (set before anything in this process asks the
+    // MIME database). One compiled database, so a tie between the program's glob and a system
+    // glob would be decided as on the real machine, not by which folder comes first.
     QVERIFY(dataHome_.isValid());
-    const QString packages = dataHome_.filePath(QStringLiteral("mime/packages"));
+    const QString packages = dataHome_.filePath(QStringLiteral("share/mime/packages"));
     QVERIFY(QDir().mkpath(packages));
+    QVERIFY(QDir().mkpath(dataHome_.filePath(QStringLiteral("home"))));
+    const QDir systemPackages(QStringLiteral("/usr/share/mime/packages"));
+    for (const QString& name : systemPackages.entryList({QStringLiteral("*.xml")}, QDir::Files))
+        QVERIFY(QFile::copy(systemPackages.filePath(name), packages + u'/' + name));
+    if (!QFile::exists(packages + QStringLiteral("/freedesktop.org.xml")))
+        mimeSetUpProblem_ = QStringLiteral("the system's MIME database (package shared-mime-info) is missing");
     QVERIFY(QFile::copy(MimeXml(), packages + QStringLiteral("/korva-rivo.xml")));
     const ToolRun update =
-        RunTool(QStringLiteral("update-mime-database"), {dataHome_.filePath(QStringLiteral("mime"))});
+        RunTool(QStringLiteral("update-mime-database"), {dataHome_.filePath(QStringLiteral("share/mime"))});
     if (!update.found)
         mimeSetUpProblem_ = QStringLiteral("update-mime-database is not installed (package shared-mime-info; "
                                            "scripts/install-deps.sh installs it)");
     else if (update.exitCode != 0)
         QFAIL(qPrintable(QStringLiteral("update-mime-database failed: ") + update.output));
-    qputenv("XDG_DATA_HOME", dataHome_.path().toLocal8Bit());
-    qputenv("XDG_DATA_DIRS", "/usr/local/share:/usr/share");
+    qputenv("XDG_DATA_HOME", dataHome_.filePath(QStringLiteral("home")).toLocal8Bit());
+    qputenv("XDG_DATA_DIRS", dataHome_.filePath(QStringLiteral("share")).toLocal8Bit());
 }
 
 void DesktopIntegrationTest::claimedTypesAreTheIntakesWithoutPlainText() {

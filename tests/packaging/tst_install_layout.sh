@@ -65,13 +65,13 @@ start() {
 }
 
 start system-wide
-check "system-wide: settings in the user's configuration folder" \
+check "system-wide: settings in the user's configuration folder (found: ${settings_file:-none})" \
     test "$settings_file" = "$work/home-system-wide/.config/KORVA Rivo/KORVA_Link.dat"
 rm -f "$settings_file"
 
 rm -f "$marker"
 start portable
-check "without the marker: settings beside the bundle" test "$settings_file" = "$bundle_parent/KORVA_Link.dat"
+check "without the marker: settings beside the bundle (found: ${settings_file:-none})" test "$settings_file" = "$bundle_parent/KORVA_Link.dat"
 check "without the marker: no user folder made" test ! -e "$work/home-portable/.config/KORVA Rivo"
 rm -f "$settings_file"
 
