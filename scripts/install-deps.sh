@@ -9,8 +9,9 @@
 set -euo pipefail
 
 # clang and libclang-rt-dev (its libclang_rt.fuzzer) build the fuzz targets; llvm brings the
-# symbolizer for readable sanitizer reports. dpkg-dev (dpkg-shlibdeps) and desktop-file-utils make
-# and check the Debian package and the desktop entry; shared-mime-info checks the MIME file.
+# symbolizer for readable sanitizer reports. dpkg-dev (dpkg-shlibdeps) and file (CPack's Debian
+# generator finds the executables with it) make the Debian package; desktop-file-utils and
+# shared-mime-info check the desktop entry and the MIME file.
 packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-svg-dev qt6-qpa-plugins libgl1-mesa-dev
@@ -19,7 +20,7 @@ packages=(
     locales
     clang libclang-rt-dev llvm
     dbus-daemon dunst
-    dpkg-dev desktop-file-utils shared-mime-info
+    dpkg-dev file desktop-file-utils shared-mime-info
 )
 locale_gen=${KORVA_LOCALE_GEN:-/etc/locale.gen}
 

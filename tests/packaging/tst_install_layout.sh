@@ -84,7 +84,7 @@ check "the .tar.gz holds the bundle" grep -q '/lib/korva-rivo/KORVA Rivo.app/Con
 check "the .tar.gz holds bin/korva-rivo" grep -q '/bin/korva-rivo$' "$work/tgz.list"
 check "the .tar.gz has no marker" bash -c "! grep -q 'korva-rivo.installed' '$work/tgz.list'"
 
-if command -v dpkg-shlibdeps >/dev/null && command -v dpkg-deb >/dev/null; then
+if command -v dpkg-shlibdeps >/dev/null && command -v dpkg-deb >/dev/null && command -v file >/dev/null; then
     (cd "$build" && cpack -G DEB -B "$work/packages" >"$work/cpack-deb.log" 2>&1) ||
         { cat "$work/cpack-deb.log"; echo "FAIL: cpack -G DEB"; exit 1; }
     deb=$(ls "$work"/packages/korva-rivo_*.deb)
@@ -98,7 +98,8 @@ if command -v dpkg-shlibdeps >/dev/null && command -v dpkg-deb >/dev/null; then
     check "the .deb depends on no -dev package ($depends)" bash -c "! grep -q -- '-dev' <<<'$depends'"
     check "the maintainer is the project ($maintainer)" grep -q '^The KORVA Rivo project <' <<<"$maintainer"
 else
-    echo "SKIP: the .deb was not made: dpkg-shlibdeps is missing (package dpkg-dev; scripts/install-deps.sh installs it)"
+    echo "SKIP: the .deb was not made: dpkg-shlibdeps or file is missing (packages dpkg-dev and file;" \
+        "scripts/install-deps.sh installs them)"
 fi
 
 echo "$passed passed, $failed failed"
