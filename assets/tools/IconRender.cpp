@@ -17,7 +17,6 @@
 #include <QTextStream>
 #include <array>
 #include <cstdint>
-#include <cstdio>
 
 namespace {
 

@@ -19,7 +19,6 @@
 #include <QTest>
 #include <QVariant>
 #include <QXmlStreamReader>
-#include <cstdlib>
 
 using namespace korva;
 
