@@ -4,11 +4,14 @@
 #
 # On a machine that has everything it returns at once without starting a package manager.
 # KORVA_LOCALE_GEN names the locale list to edit (default /etc/locale.gen); the install-step test
-# points it into its own folder.
+# points it into its own folder. KORVA_INSTALL_RECORD names a file that gets the names of the
+# packages this run installed, one a line, appended (scripts/package-check.sh purges them again).
 set -euo pipefail
 
 # clang and libclang-rt-dev (its libclang_rt.fuzzer) build the fuzz targets; llvm brings the
-# symbolizer for readable sanitizer reports.
+# symbolizer for readable sanitizer reports. dpkg-dev (dpkg-shlibdeps) and file (CPack's Debian
+# generator finds the executables with it) make the Debian package; desktop-file-utils and
+# shared-mime-info check the desktop entry and the MIME file.
 packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-svg-dev qt6-qpa-plugins libgl1-mesa-dev
@@ -17,6 +20,7 @@ packages=(
     locales
     clang libclang-rt-dev llvm
     dbus-daemon dunst
+    dpkg-dev file desktop-file-utils shared-mime-info
 )
 locale_gen=${KORVA_LOCALE_GEN:-/etc/locale.gen}
 
@@ -80,6 +84,9 @@ if ((${#missing[@]})); then
         exit 1
     fi
     DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    if [[ -n "${KORVA_INSTALL_RECORD:-}" ]]; then
+        printf '%s\n' "${missing[@]}" >>"$KORVA_INSTALL_RECORD"
+    fi
 fi
 
 if ! german_locale_present; then

@@ -1,6 +1,7 @@
 #include "app/controls/ErrorHandler.h"
 
 #include "app/core/SettingsError.h"
+#include "app/core/Version.h"
 #include "look/Texts.h"
 
 #include <QFont>
@@ -48,6 +49,7 @@ QString ErrorText(const std::exception& error) {
 KorvaApplication::KorvaApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("KORVA Rivo"));
     setApplicationDisplayName(QStringLiteral("KORVA Rivo"));
+    setDesktopFileName(QString::fromLatin1(version::AppId)); // the desktop entry, icon and Wayland app id
     // Windows are ended only by the program's own exit paths (close buttons, closing a working
     // window), never because the splash was hidden before the next window appeared.
     setQuitOnLastWindowClosed(false);

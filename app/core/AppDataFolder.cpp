@@ -1,8 +1,11 @@
 #include "app/core/AppDataFolder.h"
 
+#include "app/core/Version.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 namespace korva {
 
@@ -21,8 +24,21 @@ QString AppDataFolderFor(const QString& executablePath) {
     return folder;
 }
 
+QString SettingsFolderFor(const QString& executablePath, const QString& userConfigFolder) {
+    const QString besideBundle = AppDataFolderFor(executablePath);
+    if (!QFileInfo::exists(besideBundle + QString::fromLatin1(version::SystemWideMarker)))
+        return besideBundle;
+    QString folder = QDir::cleanPath(QDir(userConfigFolder).absolutePath());
+    // A folder that cannot be made shows up at the first save, as any other settings file failure.
+    QDir().mkpath(folder);
+    if (!folder.endsWith(u'/'))
+        folder += u'/';
+    return folder;
+}
+
 QString CurrentAppDataFolder() {
-    return AppDataFolderFor(QCoreApplication::applicationFilePath());
+    return SettingsFolderFor(QCoreApplication::applicationFilePath(),
+                             QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation));
 }
 
 QString SafeFileName(const QString& name) {

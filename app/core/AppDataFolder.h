@@ -13,7 +13,15 @@ namespace korva {
 // executable path is taken relative to the current directory.
 QString AppDataFolderFor(const QString& executablePath);
 
-// AppDataFolderFor() of the running executable. Needs the application object to exist.
+// The folder a copy keeps its settings file and tools reports in. A copy installed system-wide has
+// the marker file version::SystemWideMarker beside its bundle (written by `cmake --install`; a write
+// test would answer differently for root and for users): it uses `userConfigFolder`, the user's
+// configuration folder for the program, which is created when missing, and the result ends in "/".
+// Every other copy uses AppDataFolderFor(executablePath), the folder beside its bundle.
+QString SettingsFolderFor(const QString& executablePath, const QString& userConfigFolder);
+
+// SettingsFolderFor() of the running executable, with QStandardPaths::AppConfigLocation as the user's
+// folder. Needs the application object to exist (its name names the user's folder).
 QString CurrentAppDataFolder();
 
 // The tools report's file in `appDataFolder` (which ends in "/"): "KORVA Tools - ", "K8" or "K7",

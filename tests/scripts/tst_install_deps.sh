@@ -33,7 +33,7 @@ run() {
     log="$dir/calls.log"
     : >"$log"
     touch "$FAKE_DB"
-    out=$(env STANDIN_LOG="$log" FAKE_DB="$FAKE_DB" FAKE_LOCALES="$FAKE_LOCALES" FAKE_UID="$FAKE_UID" \
+    out=$(env STANDIN_LOG="$log" KORVA_INSTALL_RECORD="$RECORD" FAKE_DB="$FAKE_DB" FAKE_LOCALES="$FAKE_LOCALES" FAKE_UID="$FAKE_UID" \
         FAKE_UNKNOWN="$FAKE_UNKNOWN" KORVA_LOCALE_GEN="$LOCALE_GEN" PATH="$here/standins:$PATH" \
         bash "$script" 2>&1)
     rc=$?
@@ -57,6 +57,8 @@ installed_list() { # the names apt-get was asked to install, one per line, sorte
 }
 sorted() { printf '%s\n' "$@" | sed '/^$/d' | sort; }
 asked_exactly() { [[ "$(installed_list)" == "$(sorted "$@")" ]]; }
+recorded_exactly() { [[ "$(sort "$RECORD" 2>/dev/null)" == "$(sorted "$@")" ]]; }
+nothing_recorded() { [[ ! -s "$RECORD" ]]; }
 no_apt() { ! grep -qE '^(apt-get|apt-cache)' "$log"; }
 no_sudo() { ! grep -q '^sudo' "$log"; }
 all_via_sudo() { ! grep -q '^apt-get' "$log" || grep -q '^sudo apt-get .*install' "$log"; }
@@ -82,6 +84,7 @@ machine() {
     FAKE_UID=0
     FAKE_UNKNOWN=""
     LOCALE_GEN="$work/$name.locale.gen"
+    RECORD="$work/$name.installed"
     printf '# en_US.UTF-8 UTF-8\n# de_DE.UTF-8 UTF-8\n# fr_FR.UTF-8 UTF-8\n' >"$LOCALE_GEN"
 }
 
@@ -95,14 +98,18 @@ check fresh "apt-get update before install" bash -c "grep -n '^apt-get' '$log' |
 check fresh "German locale enabled and generated" german_enabled
 check fresh "locale generated after the install" apt_install_before_locale
 check fresh "as root without sudo" no_sudo
+check fresh "every package recorded as installed" recorded_exactly "${all[@]}"
+check fresh "packaging tools among them" bash -c "grep -qx dpkg-dev '$RECORD' && grep -qx desktop-file-utils '$RECORD'"
 
 # 2. Partly installed: only the rest is asked for.
 machine partly
 db_add "$FAKE_DB" ii "${all[@]:0:5}"
 db_add "$FAKE_DB" hi "${all[5]}"
+printf 'from-an-earlier-run\n' >"$RECORD"
 run partly
 check partly "exit status 0" exit_ok
 check partly "apt-get asked for exactly the rest" asked_exactly "${all[@]:6}"
+check partly "the rest recorded after the earlier run's" recorded_exactly from-an-earlier-run "${all[@]:6}"
 
 # 3. Half-installed, half-configured and removed-with-configuration packages count as missing.
 machine broken
@@ -125,6 +132,7 @@ check complete "no apt-get or apt-cache started" no_apt
 check complete "no sudo" no_sudo
 check complete "locale list unchanged" cmp -s "$LOCALE_GEN" "$work/complete.before"
 check complete "no locale generated" locale_untouched
+check complete "nothing recorded" nothing_recorded
 
 # 5. Everything installed but no German locale: only the locale step runs.
 machine nolocale
@@ -168,6 +176,7 @@ run unknown
 check unknown "exit status not 0" exit_failed
 check unknown "the error names the package" says "no package named: ${all[1]}"
 check unknown "apt-get install not started" bash -c "! grep -q '^apt-get .*install' '$log'"
+check unknown "nothing recorded" nothing_recorded
 
 etc_after=$(cat /etc/locale.gen 2>/dev/null | cksum)
 if [[ "$etc_before" == "$etc_after" ]]; then

@@ -1,9 +1,15 @@
-// The folder beside the application bundle that holds the settings file.
+// The folder beside the application bundle that holds the settings file, and the user's own folder
+// that a copy installed system-wide uses instead.
 
 #include "app/core/AppDataFolder.h"
+#include "app/core/SettingsRecord.h"
+#include "app/core/Version.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace korva;
@@ -16,6 +22,8 @@ private Q_SLOTS:
     void folderIsTheOneHoldingTheBundle();
     void relativeExecutablePathIsTakenFromTheCurrentFolder();
     void runningProgramUsesItsOwnExecutable();
+    void markerDecidesWhereTheSettingsLive_data();
+    void markerDecidesWhereTheSettingsLive();
 };
 
 void AppDataFolderTest::folderIsTheOneHoldingTheBundle_data() {
@@ -54,6 +62,50 @@ void AppDataFolderTest::runningProgramUsesItsOwnExecutable() {
     QVERIFY(QDir::isAbsolutePath(folder));
     QVERIFY(folder.endsWith(u'/'));
     QCOMPARE(folder, AppDataFolderFor(QCoreApplication::applicationFilePath()));
+}
+
+// A copy laid out as `cmake --install` does: <root>/lib/korva-rivo/KORVA Rivo.app/Contents/MacOS/...
+// with or without the marker beside the bundle. The settings file, made at the first load, and the
+// tools report go where the copy says; nothing is written in the other place.
+void AppDataFolderTest::markerDecidesWhereTheSettingsLive_data() {
+    QTest::addColumn<bool>("marker");
+    QTest::addColumn<bool>("userFolderExists");
+
+    QTest::newRow("system-wide, first start") << true << false;
+    QTest::newRow("system-wide, user folder there") << true << true;
+    QTest::newRow("no marker (portable or build tree)") << false << false;
+}
+
+void AppDataFolderTest::markerDecidesWhereTheSettingsLive() {
+    QFETCH(bool, marker);
+    QFETCH(bool, userFolderExists);
+
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QString bundleParent = root.filePath(QStringLiteral("lib/korva-rivo"));
+    const QString executableFolder = bundleParent + QStringLiteral("/KORVA Rivo.app/Contents/MacOS");
+    QVERIFY(QDir().mkpath(executableFolder));
+    const QString executable = executableFolder + QStringLiteral("/KORVA Rivo");
+    if (marker) {
+        QFile file(bundleParent + u'/' + QString::fromLatin1(version::SystemWideMarker));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    const QString userFolder = root.filePath(QStringLiteral("home/.config/KORVA Rivo"));
+    if (userFolderExists)
+        QVERIFY(QDir().mkpath(userFolder));
+
+    const QString folder = SettingsFolderFor(executable, userFolder);
+    const QString expected = (marker ? userFolder : bundleParent) + u'/';
+    QCOMPARE(folder, expected);
+    QCOMPARE(QFileInfo::exists(userFolder), marker || userFolderExists);
+
+    SettingsStore store(folder);
+    store.LoadSettings(QSize(1920, 1080));
+    QCOMPARE(store.LoadStatus(), SettingsLoadStatus::NotFound);
+    QVERIFY(QFileInfo::exists(expected + QStringLiteral("KORVA_Link.dat")));
+    const QString other = (marker ? bundleParent : userFolder) + QStringLiteral("/KORVA_Link.dat");
+    QVERIFY2(!QFileInfo::exists(other), qPrintable(other));
+    QCOMPARE(QFileInfo(ToolsReportFilePath(folder, true, 7000, "Router")).absolutePath() + u'/', expected);
 }
 
 QTEST_GUILESS_MAIN(AppDataFolderTest)

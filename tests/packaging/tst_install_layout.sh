@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# The installed program: `cmake --install` of the build tree into a folder of this test, then the
+# installed program started offscreen. With the marker beside the bundle the copy is system-wide and
+# makes its settings file in the user's configuration folder; without it, beside the bundle. Then the
+# packages: the portable .tar.gz carries no marker, the .deb does, and depends on runtime libraries
+# only.   tst_install_layout.sh <build-dir>
+set -uo pipefail
+build=$(cd "$1" && pwd)
+work=$(mktemp -d "${TMPDIR:-/tmp}/korva-install-layout.XXXXXX")
+program_pid=
+cleanup() {
+    [[ -n "$program_pid" ]] && kill "$program_pid" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+passed=0
+failed=0
+check() { # check DESCRIPTION CONDITION...
+    local what=$1
+    shift
+    if "$@"; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAIL: $what"; fi
+}
+
+prefix="$work/prefix"
+cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 ||
+    { cat "$work/install.log"; echo "FAIL: cmake --install"; exit 1; }
+
+bundle_parent="$prefix/lib/korva-rivo"
+executable="$bundle_parent/KORVA Rivo.app/Contents/MacOS/KORVA Rivo"
+marker="$bundle_parent/korva-rivo.installed"
+check "the executable inside the bundle" test -x "$executable"
+check "bin/korva-rivo is a relative link" bash -c "[[ -L '$prefix/bin/korva-rivo' && \$(readlink '$prefix/bin/korva-rivo') != /* ]]"
+check "bin/korva-rivo leads to the executable" test "$(readlink -f "$prefix/bin/korva-rivo")" = "$(readlink -f "$executable")"
+check "the marker beside the bundle" test -f "$marker"
+check "the desktop entry" test -f "$prefix/share/applications/example.korva.rivo.desktop"
+check "the MIME file" test -f "$prefix/share/mime/packages/korva-rivo.xml"
+check "the metainfo" test -f "$prefix/share/metainfo/example.korva.rivo.metainfo.xml"
+check "the scalable icon" test -f "$prefix/share/icons/hicolor/scalable/apps/example.korva.rivo.svg"
+for size in 16 24 32 48 64 128 256 512; do
+    check "the ${size} pixel icon" test -f "$prefix/share/icons/hicolor/${size}x${size}/apps/example.korva.rivo.png"
+done
+check "the copyright file" test -f "$prefix/share/doc/korva-rivo/copyright"
+
+# start NAME: runs the installed command with a home of its own until its settings file appears
+# somewhere below $work (at most 60 s), then stops it. Sets settings_file.
+start() {
+    local home="$work/home-$1"
+    mkdir -p "$home"
+    HOME="$home" XDG_CONFIG_HOME="$home/.config" QT_QPA_PLATFORM=offscreen \
+        "$prefix/bin/korva-rivo" >"$work/$1.log" 2>&1 &
+    program_pid=$!
+    settings_file=
+    local i
+    for ((i = 0; i < 600; i++)); do
+        settings_file=$(find "$work" -name KORVA_Link.dat -print -quit)
+        [[ -n "$settings_file" ]] && break
+        kill -0 "$program_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    sleep 0.2
+    check "$1: the program was still running" kill -0 "$program_pid"
+    kill "$program_pid" 2>/dev/null
+    wait "$program_pid" 2>/dev/null
+    program_pid=
+}
+
+start system-wide
+check "system-wide: settings in the user's configuration folder (found: ${settings_file:-none})" \
+    test "$settings_file" = "$work/home-system-wide/.config/KORVA Rivo/KORVA_Link.dat"
+rm -f "$settings_file"
+
+rm -f "$marker"
+start portable
+check "without the marker: settings beside the bundle (found: ${settings_file:-none})" test "$settings_file" = "$bundle_parent/KORVA_Link.dat"
+check "without the marker: no user folder made" test ! -e "$work/home-portable/.config/KORVA Rivo"
+rm -f "$settings_file"
+
+# The packages, made into this test's folder.
+(cd "$build" && cpack -G TGZ -B "$work/packages" >"$work/cpack-tgz.log" 2>&1) ||
+    { cat "$work/cpack-tgz.log"; echo "FAIL: cpack -G TGZ"; exit 1; }
+tarball=$(ls "$work"/packages/korva-rivo-*.tar.gz)
+tar -tzf "$tarball" >"$work/tgz.list"
+check "the .tar.gz holds the bundle" grep -q '/lib/korva-rivo/KORVA Rivo.app/Contents/MacOS/KORVA Rivo$' "$work/tgz.list"
+check "the .tar.gz holds bin/korva-rivo" grep -q '/bin/korva-rivo$' "$work/tgz.list"
+check "the .tar.gz has no marker" bash -c "! grep -q 'korva-rivo.installed' '$work/tgz.list'"
+
+if command -v dpkg-shlibdeps >/dev/null && command -v dpkg-deb >/dev/null && command -v file >/dev/null; then
+    (cd "$build" && cpack -G DEB -B "$work/packages" >"$work/cpack-deb.log" 2>&1) ||
+        { cat "$work/cpack-deb.log"; echo "FAIL: cpack -G DEB"; exit 1; }
+    deb=$(ls "$work"/packages/korva-rivo_*.deb)
+    dpkg-deb --contents "$deb" >"$work/deb.list"
+    depends=$(dpkg-deb --field "$deb" Depends)
+    maintainer=$(dpkg-deb --field "$deb" Maintainer)
+    check "the .deb has the marker" grep -q '/usr/lib/korva-rivo/korva-rivo.installed$' "$work/deb.list"
+    check "the .deb has the copyright file" grep -q '/usr/share/doc/korva-rivo/copyright$' "$work/deb.list"
+    check "the .deb has /usr/bin/korva-rivo" grep -q '/usr/bin/korva-rivo -> ' "$work/deb.list"
+    check "the .deb depends on the Qt 6 runtime ($depends)" grep -q 'libqt6widgets6' <<<"$depends"
+    check "the .deb depends on no -dev package ($depends)" bash -c "! grep -q -- '-dev' <<<'$depends'"
+    check "the maintainer is the project ($maintainer)" grep -q '^The KORVA Rivo project <' <<<"$maintainer"
+else
+    echo "SKIP: the .deb was not made: dpkg-shlibdeps or file is missing (packages dpkg-dev and file;" \
+        "scripts/install-deps.sh installs them)"
+fi
+
+echo "$passed passed, $failed failed"
+((failed == 0))
