@@ -17,6 +17,7 @@
 #include "notify/Notifier.h"
 #include "status/ui/StatusPanelView.h"
 #include "tools/ui/ToolsPanel.h"
+#include "transfer/FileIntakeControl.h"
 #include "transfer/ui/TransferPanel.h"
 
 #include <QCloseEvent>
@@ -277,7 +278,7 @@ void TfrmMain::CentreTitleAndStrip() {
 // ---- File drops
 
 bool TfrmMain::FileDropsAllowed() const {
-    return acceptDrops() && link_->LinkStatus.LinkState.load() != LinkSendingFile;
+    return transfer_->Intake().Gate() == IntakeGate::Open;
 }
 
 void TfrmMain::FormDropFiles(const QList<QUrl>& urls) {

@@ -89,7 +89,8 @@ public:
     void FormMouseWheel(QWheelEvent* event);
     void FormDropFiles(const QList<QUrl>& urls);
 
-    // Whether a drop now would be looked at: drops are switched on and no file is being sent.
+    // Whether a drop now would be looked at: the intake's gate is open (connected, not machining, no
+    // tool fetch, no file being sent).
     bool FileDropsAllowed() const;
 
     // Lays the window out for the tools panel's saved state (ToolsPanelOpen), or without the panel.
