@@ -214,6 +214,10 @@ quint64 FileHandOver::RequestSend(const QString& path, const std::optional<QStri
     NC_File_To_Send_Structure scratch;
     const IntakeResult tried = TakeDroppedPath(scratch, path);
     if (!tried.accepted()) {
+        // Where a drop would be looked at now, the refusal shows as a drop's does; in any case the
+        // message window says which file was not taken.
+        if (Ready())
+            intake_.TakeDroppedFiles(LocalUrls({path}));
         view_.ShowMessage(HandOverText::NotTaken(fileName, tried.lineText));
         reply(SendRefused, tried.lineText + QStringLiteral(": ") + path);
         return 0;
