@@ -10,6 +10,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <climits>
 #include <utility>
 
 namespace korva {
@@ -203,7 +204,7 @@ void FileHandOver::TakeNow(const QStringList& paths) {
 }
 
 quint64 FileHandOver::RequestSend(const QString& path, const std::optional<QString>& folder, int waitSeconds,
-                                  SendReply reply) {
+                                  SendReply reply, qint64 waitedMs) {
     const QString fileName = FileNameOfPath(path);
     if (send_) {
         reply(SendAnotherSend, HandOverText::AnotherSend());
@@ -242,7 +243,7 @@ quint64 FileHandOver::RequestSend(const QString& path, const std::optional<QStri
     LinkChanged();
     if (send_ && send_->ticket == ticket && !send_->running) {
         view_.ShowMessage(HandOverText::Waiting(fileName));
-        deadline_.start(std::max(0, waitSeconds) * 1000);
+        deadline_.start(int(std::clamp<qint64>(qint64(waitSeconds) * 1000 - waitedMs, 0, INT_MAX)));
     }
     return send_ && send_->ticket == ticket ? ticket : 0;
 }
@@ -266,9 +267,8 @@ void FileHandOver::TrySend() {
     // As if the file were dropped and Send File clicked.
     if (!intake_.TakeDroppedFiles(LocalUrls({send_->path})))
         return;
-    intake_.SendChosenFile(send_->folder);
-    if (controller_.Link().LinkStatus.LinkState.load() != LinkSendingFile) {
-        // The intake took the file but did not start (it cannot: the gate was open); never left hanging.
+    if (!intake_.SendChosenFile(send_->folder)) {
+        // Not started (it cannot be, with the gate open); never left hanging.
         Finish(SendAnotherSend, HandOverText::AnotherSend());
         return;
     }

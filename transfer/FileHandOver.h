@@ -80,9 +80,11 @@ public:
     void OfferFiles(const QStringList& paths);
 
     // A script's send. folder: the folder on the drive for this send only (none: MappedFolder).
-    // Returns a ticket for CancelSend, 0 when the request was answered at once.
+    // waitedMs: how much of the wait has passed already (while the program was being started); the
+    // texts name the whole wait. Returns a ticket for CancelSend, 0 when the request was answered at
+    // once.
     quint64 RequestSend(const QString& path, const std::optional<QString>& folder, int waitSeconds,
-                        SendReply reply);
+                        SendReply reply, qint64 waitedMs = 0);
     // The script has gone: a send that still waits is called off (the message window says so); one
     // that runs goes on and its outcome is shown as usual.
     void CancelSend(quint64 ticket);

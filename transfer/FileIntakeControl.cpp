@@ -92,22 +92,22 @@ bool FileIntakeControl::TakeDroppedFiles(const QList<QUrl>& urls) {
     return true;
 }
 
-void FileIntakeControl::SendChosenFile(const std::optional<QByteArray>& folderOverride) {
+bool FileIntakeControl::SendChosenFile(const std::optional<QByteArray>& folderOverride) {
     if (!currentFile_.Valid) {
         ShowFileLine(QString::fromLatin1(IntakeLook::DropFirstText), IntakeLook::RefusedColour);
-        return;
+        return false;
     }
     // Ignored while a file is sent, and while a transfer that has just ended waits for the tick that
     // shows its outcome: a second click would send the file again and its "File sent" would be lost.
     const std::int32_t state = link_.LinkStatus.LinkState.load();
     if (state == LinkSendingFile || state == LinkFileSent)
-        return;
+        return false;
     view_.SetStatusLook(QString::fromLatin1(look::SendingFile.text), look::SendingFile.pixels,
                         look::SendingFile.colour);
     display_.ShowTransferStarting(currentFile_.Name);
     view_.StopBlinkAndShowStatus();
-    runner_.Start(TransferJob::FromCurrentFile(currentFile_, folderOverride ? *folderOverride
-                                                                            : settings_.Record().MappedFolder.Utf8()));
+    return runner_.Start(TransferJob::FromCurrentFile(
+        currentFile_, folderOverride ? *folderOverride : settings_.Record().MappedFolder.Utf8()));
 }
 
 void FileIntakeControl::SetMappedFolder(const QString& text) {

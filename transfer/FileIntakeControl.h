@@ -84,8 +84,9 @@ public:
     // sent-time line and the ring are set for the transfer and one engine starts. LinkState is
     // LinkSendingFile when this returns.
     // folderOverride, when given, is the folder on the drive for this send only (in place of
-    // MappedFolder, which is neither changed nor saved); it must fit (FolderNameFits).
-    void SendChosenFile(const std::optional<QByteArray>& folderOverride = std::nullopt);
+    // MappedFolder, which is neither changed nor saved); it must fit (FolderNameFits). Returns whether
+    // an engine was started (a small file may be sent already when this returns).
+    bool SendChosenFile(const std::optional<QByteArray>& folderOverride = std::nullopt);
 
     // MappedFolder := the first 30 bytes of the text (never half a character), saved. The folder box
     // keeps showing what was typed.

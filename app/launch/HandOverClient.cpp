@@ -89,10 +89,13 @@ QJsonObject StateRequest() {
     return QJsonObject{{QStringLiteral("type"), QLatin1String(handover::TypeState)}};
 }
 
-QJsonObject SendRequest(const QString& file, const std::optional<QString>& folder, int waitSeconds) {
+QJsonObject SendRequest(const QString& file, const std::optional<QString>& folder, int waitSeconds,
+                        qint64 waitedMs) {
     QJsonObject request{{QStringLiteral("type"), QLatin1String(handover::TypeSend)},
                         {QStringLiteral("file"), file},
                         {QStringLiteral("wait"), waitSeconds}};
+    if (waitedMs > 0)
+        request.insert(QStringLiteral("waited"), double(waitedMs));
     if (folder)
         request.insert(QStringLiteral("folder"), *folder);
     return request;
@@ -154,10 +157,7 @@ int RunSendCommand(const LaunchCommand& command, const SendCommandContext& conte
     QElapsedTimer clock;
     clock.start();
     // The wait counts from the command's start, also while the program comes up.
-    const auto request = [&] {
-        const int spent = int(clock.elapsed() / 1000);
-        return SendRequest(command.sendFile, command.folder, std::max(0, command.waitSeconds - spent));
-    };
+    const auto request = [&] { return SendRequest(command.sendFile, command.folder, command.waitSeconds, clock.elapsed()); };
 
     HandOverAnswer answer = AskRunningProgram(context.serverName, request(), 1000);
     if (answer.kind == HandOverAnswer::Kind::Unreachable) {

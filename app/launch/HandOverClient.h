@@ -34,7 +34,8 @@ QJsonObject OpenRequest(const QStringList& files, const QString& activationToken
 // The state request: what the running program shows.
 QJsonObject StateRequest();
 // The send request of --send.
-QJsonObject SendRequest(const QString& file, const std::optional<QString>& folder, int waitSeconds);
+QJsonObject SendRequest(const QString& file, const std::optional<QString>& folder, int waitSeconds,
+                        qint64 waitedMs = 0);
 
 // The desktop's activation token for the program's window: XDG_ACTIVATION_TOKEN (Wayland) or
 // DESKTOP_STARTUP_ID (X11 startup notification), empty when neither is set.

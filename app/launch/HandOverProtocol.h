@@ -13,7 +13,8 @@ namespace korva::handover {
 //   request   {"v":1,"type":"open","files":["/abs/part.nc"],"activation":"token"}
 //   reply     {"v":1,"type":"done","code":0}
 //
-//   request   {"v":1,"type":"send","file":"/abs/part.nc","folder":"JOBS","wait":60}   ("folder" optional)
+//   request   {"v":1,"type":"send","file":"/abs/part.nc","folder":"JOBS","wait":60,"waited":2500}
+//             ("folder" optional; "waited": milliseconds of the wait spent before asking, optional)
 //   reply     {"v":1,"type":"done","code":0,"text":"File sent: part.nc"}
 //
 //   request   {"v":1,"type":"state"}

@@ -7,6 +7,7 @@
 #include <QLocalSocket>
 #include <QPointer>
 #include <QTimer>
+#include <algorithm>
 #include <memory>
 
 namespace korva {
@@ -130,8 +131,10 @@ void HandOverServer::Serve(QLocalSocket* socket) {
             if (folderValue.isString())
                 folder = folderValue.toString();
             const int waitSeconds = int(std::clamp(waitValue.toDouble(), 0.0, 7.0 * 24 * 3600));
+            const qint64 waitedMs =
+                qint64(std::clamp(request->value(QStringLiteral("waited")).toDouble(0), 0.0, 7.0 * 24 * 3600 * 1000));
             const quint64 ticket =
-                handlers_.send(file, folder, waitSeconds, [guarded, session](int code, const QString& text) {
+                handlers_.send(file, folder, waitSeconds, waitedMs, [guarded, session](int code, const QString& text) {
                     if (session->replied)
                         return;
                     session->replied = true;

@@ -25,7 +25,7 @@ public:
         std::function<void(const QStringList& files, const QString& activationToken)> open;
         // A script's send; returns a ticket for cancel, 0 when it has replied already.
         std::function<quint64(const QString& file, const std::optional<QString>& folder, int waitSeconds,
-                              SendReply reply)>
+                              qint64 waitedMs, SendReply reply)>
             send;
         std::function<void(quint64 ticket)> cancel;
         // What the program shows now, as "key=value" lines (for scripts and tests).

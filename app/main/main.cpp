@@ -133,8 +133,8 @@ int main(int argc, char** argv) {
         handOver.OfferFiles(files);
     };
     handlers.send = [&handOver](const QString& file, const std::optional<QString>& folder, int waitSeconds,
-                                HandOverServer::SendReply reply) {
-        return handOver.RequestSend(file, folder, waitSeconds, std::move(reply));
+                                qint64 waitedMs, HandOverServer::SendReply reply) {
+        return handOver.RequestSend(file, folder, waitSeconds, std::move(reply), waitedMs);
     };
     handlers.cancel = [&handOver](quint64 ticket) { handOver.CancelSend(ticket); };
     handlers.state = [&shell] { return shell.StateText(); };

@@ -94,6 +94,7 @@ QString AppShell::StateText() const {
              : handOver_ && handOver_->SendWaiting() ? QStringLiteral("waiting")
                                                      : QStringLiteral("none")) +
             u'\n';
+    text += QStringLiteral("held=") + flag(handOver_ && handOver_->FilesHeld()) + u'\n';
     text += QStringLiteral("message=") + message + u'\n';
     return text;
 }

@@ -50,7 +50,8 @@ public:
 
     // What the program shows, as "key=value" lines: the window in use (main, connect, splash or
     // none), whether the controller is connected, the chosen file (empty when none is accepted), the
-    // message window's text (empty when it is hidden), whether a script's send waits or runs.
+    // message window's text (empty when it is hidden, line breaks as "\n"), whether a script's send
+    // waits or runs, whether a handed-over file waits for the first connection.
     QString StateText() const;
 
     SettingsStore& Settings() { return *settings_; }

@@ -161,8 +161,10 @@ void HandOverSocketTest::sendIsAnsweredWhenTheOutcomeComes() {
     QString file;
     std::optional<QString> folder;
     int wait = -1;
+    qint64 waitedMs = -1;
     HandOverServer::Handlers handlers;
-    handlers.send = [&](const QString& f, const std::optional<QString>& d, int w, HandOverServer::SendReply reply) {
+    handlers.send = [&](const QString& f, const std::optional<QString>& d, int w, qint64 waited, HandOverServer::SendReply reply) {
+        waitedMs = waited;
         file = f;
         folder = d;
         wait = w;
@@ -177,19 +179,21 @@ void HandOverSocketTest::sendIsAnsweredWhenTheOutcomeComes() {
     QVERIFY(server.Listen(name));
 
     const HandOverAnswer answer =
-        AskInThread(name, SendRequest(QStringLiteral("/jobs/part.nc"), QStringLiteral("JOBS"), 45), Patience);
+        AskInThread(name, SendRequest(QStringLiteral("/jobs/part.nc"), QStringLiteral("JOBS"), 45, 2500), Patience);
     QCOMPARE(int(answer.kind), int(HandOverAnswer::Kind::Done));
     QCOMPARE(answer.code, 22);
     QCOMPARE(answer.text, QStringLiteral("No USB Flash drive connected\nto KORVA"));
     QCOMPARE(file, QStringLiteral("/jobs/part.nc"));
     QCOMPARE(folder.value_or(QStringLiteral("<none>")), QStringLiteral("JOBS"));
     QCOMPARE(wait, 45);
+    QCOMPARE(waitedMs, qint64(2500));
 
     // Without --folder the request has none: the program's own folder setting is used.
     const HandOverAnswer plain = AskInThread(name, SendRequest(QStringLiteral("/jobs/p.nc"), std::nullopt, 0), Patience);
     QCOMPARE(plain.code, 22);
     QVERIFY(!folder.has_value());
     QCOMPARE(wait, 0);
+    QCOMPARE(waitedMs, qint64(0));
     QTest::qWait(100);
     QCOMPARE(cancels, 0); // answered sends are never cancelled
 }
@@ -198,7 +202,7 @@ void HandOverSocketTest::sendOfAPeerThatLeavesIsCancelled() {
     std::optional<quint64> cancelled;
     HandOverServer::SendReply kept;
     HandOverServer::Handlers handlers;
-    handlers.send = [&](const QString&, const std::optional<QString>&, int, HandOverServer::SendReply reply) {
+    handlers.send = [&](const QString&, const std::optional<QString>&, int, qint64, HandOverServer::SendReply reply) {
         kept = std::move(reply);
         return quint64(41);
     };
@@ -238,7 +242,7 @@ void HandOverSocketTest::strangeRequestsAreAnsweredWithCodeOne() {
     int calls = 0;
     HandOverServer::Handlers handlers;
     handlers.open = [&](const QStringList&, const QString&) { ++calls; };
-    handlers.send = [&](const QString&, const std::optional<QString>&, int, HandOverServer::SendReply) {
+    handlers.send = [&](const QString&, const std::optional<QString>&, int, qint64, HandOverServer::SendReply) {
         ++calls;
         return quint64(1);
     };
@@ -261,7 +265,7 @@ void HandOverSocketTest::strangeRequestsAreAnsweredWithCodeOne() {
 void HandOverSocketTest::programThatGoesAwayBeforeItsAnswer() {
     std::unique_ptr<HandOverServer> server;
     server = std::make_unique<HandOverServer>(HandOverServer::Handlers{
-        {}, [&](const QString&, const std::optional<QString>&, int, HandOverServer::SendReply) {
+        {}, [&](const QString&, const std::optional<QString>&, int, qint64, HandOverServer::SendReply) {
             QTimer::singleShot(200, [&server] { server.reset(); }); // the program closes
             return quint64(3);
         },
