@@ -297,9 +297,10 @@ void LaunchProcessesTest::sendOutcomes_data() {
     QTest::newRow("not connected within the wait") << "part.nc" << "" << false << true << false << 4
                                                    << int(SendNotConnected)
                                                    << "KORVA was not connected within 4 seconds\n" << true;
+    // Long enough for the program to start, show its main window after the splash and connect.
     QTest::newRow("still machining when the wait ends")
-        << "part.nc" << "" << true << true << true << 4 << int(SendMachining)
-        << "The machine was still machining after 4 seconds\n" << true;
+        << "part.nc" << "" << true << true << true << 20 << int(SendMachining)
+        << "The machine was still machining after 20 seconds\n" << true;
     QTest::newRow("not a G-code file") << "part.bak" << "" << true << true << false << 60 << int(SendRefused)
                                        << "Not a gcode file: <path>\n" << false;
     QTest::newRow("folder longer than 30 bytes")
