@@ -38,7 +38,15 @@ HandOverServer::HandOverServer(Handlers handlers, QObject* parent)
     connect(server_, &QLocalServer::newConnection, this, &HandOverServer::Accept);
 }
 
-HandOverServer::~HandOverServer() = default;
+HandOverServer::~HandOverServer() {
+    // The connections go before the handlers do: a closing connection must not reach a handler that
+    // is already gone. Their peers see the program go away.
+    for (QLocalSocket* socket : findChildren<QLocalSocket*>(Qt::FindDirectChildrenOnly)) {
+        socket->disconnect(this);
+        delete socket;
+    }
+    delete server_;
+}
 
 bool HandOverServer::Listen(const QString& name, QString* error) {
     if (server_->listen(name))

@@ -26,8 +26,9 @@ public:
         window->installEventFilter(this);
     }
     bool eventFilter(QObject* watched, QEvent* event) override {
+        // A minimised window is still up (its hide event is spontaneous; isVisible() stays true).
         if (watched == window_ && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
-            handOver_.SetWindowUp(event->type() == QEvent::Show);
+            handOver_.SetWindowUp(window_->isVisible());
         return false;
     }
 

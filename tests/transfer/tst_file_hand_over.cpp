@@ -165,6 +165,7 @@ private Q_SLOTS:
     void fileHandedOverAtStartWhileMachiningIsRefusedOnceConnected();
     void openEventsBeforeTheHandlerAreKeptAndComeTogether();
     void oneSendAtATimeAndNoneLeftBehind();
+    void waitSpentWhileTheProgramStartedCounts();
     void sendTakesTheFileAsADropAndSendsItAsSendFile();
 };
 
@@ -405,6 +406,25 @@ void FileHandOverTest::oneSendAtATimeAndNoneLeftBehind() {
     QCOMPARE(replies.last().first, int(SendClosed));
 }
 
+void FileHandOverTest::waitSpentWhileTheProgramStartedCounts() {
+    // The command waited 9.5 of its 10 seconds for the program to come up: half a second is left, and
+    // the text names the whole wait the user gave.
+    Rig rig;
+    rig.ConnectedAndShown();
+    rig.ShutGate(Shut::Machining);
+    QElapsedTimer clock;
+    clock.start();
+    rig.desk.RequestSend(QStringLiteral("/jobs/a.nc"), std::nullopt, 10,
+                         [&rig](int code, const QString& text) {
+                             rig.sendCode = code;
+                             rig.sendText = text;
+                         },
+                         9500);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.sendCode, int(SendMachining), Patience);
+    QVERIFY2(clock.elapsed() < 8000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(rig.sendText, QStringLiteral("The machine was still machining after 10 seconds"));
+}
+
 void FileHandOverTest::sendTakesTheFileAsADropAndSendsItAsSendFile() {
     QTemporaryDir usb;
     QTemporaryDir files;
@@ -472,7 +492,7 @@ void FileHandOverTest::sendTakesTheFileAsADropAndSendsItAsSendFile() {
         second.sendCode = code;
         second.sendText = text;
     });
-    QTRY_COMPARE_WITH_TIMEOUT(second.sendCode, int(SendTransferFailedBase + TransferNoUsbDrive), Patience);
+    QTRY_COMPARE_WITH_TIMEOUT(second.sendCode, int(SendTransferFailedBase) + int(TransferNoUsbDrive), Patience);
     QCOMPARE(second.sendText, TransferOutcomeMessage(TransferNoUsbDrive, QStringLiteral("part.nc")));
 }
 
