@@ -218,6 +218,7 @@ private Q_SLOTS:
     void sendOutcomes();
     void secondSendWhileOneWaitsThenTheProgramIsKilledAndStartsAgain();
     void noDisplayToStartTheProgramOn();
+    void lockHolderThatDoesNotAnswer();
     void copiesInTwoFoldersRunSideBySide();
 };
 
@@ -286,26 +287,38 @@ void LaunchProcessesTest::sendOutcomes_data() {
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("output");
     QTest::addColumn<bool>("programStarted");
+    QTest::addColumn<int>("fault"); // 0 none; see the rows below
 
     QTest::newRow("sent, into the folder given") << "part.nc" << "JOBS" << true << true << false << 60 << int(SendSent)
-                                                 << "File sent: part.nc\n" << true;
+                                                 << "File sent: part.nc\n" << true << 0;
     QTest::newRow("sent, into the folder of the settings")
-        << "Part 2.ngc" << "" << true << true << false << 60 << int(SendSent) << "File sent: Part 2.ngc\n" << true;
+        << "Part 2.ngc" << "" << true << true << false << 60 << int(SendSent) << "File sent: Part 2.ngc\n" << true << 0;
     QTest::newRow("no USB drive") << "part.nc" << "" << true << false << false << 60
                                   << int(SendTransferFailedBase + 2) << "No USB Flash drive connected\nto KORVA\n"
-                                  << true;
+                                  << true << 0;
     QTest::newRow("not connected within the wait") << "part.nc" << "" << false << true << false << 4
                                                    << int(SendNotConnected)
-                                                   << "KORVA was not connected within 4 seconds\n" << true;
+                                                   << "KORVA was not connected within 4 seconds\n" << true << 0;
     // Long enough for the program to start, show its main window after the splash and connect.
     QTest::newRow("still machining when the wait ends")
         << "part.nc" << "" << true << true << true << 20 << int(SendMachining)
-        << "The machine was still machining after 20 seconds\n" << true;
+        << "The machine was still machining after 20 seconds\n" << true << 0;
     QTest::newRow("not a G-code file") << "part.bak" << "" << true << true << false << 60 << int(SendRefused)
-                                       << "Not a gcode file: <path>\n" << false;
+                                       << "Not a gcode file: <path>\n" << false << 0;
     QTest::newRow("folder longer than 30 bytes")
         << "part.nc" << QString(29, u'f') + QStringLiteral("\u00e9") << true << true << false << 60 << int(SendRefused)
-        << "Folder name longer than 30 bytes: " + QString(29, u'f') + QStringLiteral("\u00e9\n") << false;
+        << "Folder name longer than 30 bytes: " + QString(29, u'f') + QStringLiteral("\u00e9\n") << false << 0;
+
+    // Transfer failures: the exit code is 20 + the TransferResult, the output the outcome message.
+    const auto failure = [](const char* row, int fault, int code, const char* message) {
+        QTest::newRow(row) << "part.nc" << "" << true << true << false << 60 << code << QString::fromUtf8(message)
+                           << true << fault;
+    };
+    failure("no response to the file start", 1, SendTransferFailedBase + 1, "ERROR: No response from KORVA\n");
+    failure("file start refused", 2, SendTransferFailedBase + 3, "An error occurred while\ntransferring file\n");
+    failure("canceled on the controller", 3, SendTransferFailedBase + 4, "File transfer canceled by\nuser on KORVA\n");
+    failure("write failure", 4, SendTransferFailedBase + 5, "Unable to write file to USB\n");
+    failure("file gone before it was sent", 5, SendTransferFailedBase + 6, "Unable to read \"part.nc\"\n");
 }
 
 void LaunchProcessesTest::sendOutcomes() {
@@ -318,6 +331,7 @@ void LaunchProcessesTest::sendOutcomes() {
     QFETCH(int, exitCode);
     QFETCH(QString, output);
     QFETCH(bool, programStarted);
+    QFETCH(int, fault);
 
     QTemporaryDir usbFolder;
     QTemporaryDir files;
@@ -325,7 +339,12 @@ void LaunchProcessesTest::sendOutcomes() {
     QVERIFY(copy.Ok() && usbFolder.isValid() && files.isValid());
     std::unique_ptr<sim::ControllerSimulator> controller;
     if (simulator) {
-        controller = std::make_unique<sim::ControllerSimulator>(SimulatorAt(1, usb ? usbFolder.path() : QString()));
+        sim::SimulatorOptions options = SimulatorAt(1, usb ? usbFolder.path() : QString());
+        options.ignoreFileStart = fault == 1;
+        options.fileStartResult = fault == 2 ? 5 : -1;
+        options.cancelAtChunk = fault == 3 ? 2 : -1;
+        options.writeFailAtChunk = fault == 4 ? 2 : -1;
+        controller = std::make_unique<sim::ControllerSimulator>(options);
         QString error;
         QVERIFY2(controller->Start(&error), qPrintable(error));
         if (machining)
@@ -335,6 +354,8 @@ void LaunchProcessesTest::sendOutcomes() {
     const QByteArray bytes = QByteArray(20000, 'x') + "\nM30\n";
     const QString path = WriteFile(files, name, bytes);
     QVERIFY(!path.isEmpty());
+    if (fault == 5)
+        QVERIFY(QFile::remove(path)); // taken by its name, as a drop is; it fails when it is read
 
     // No program runs: --send starts one (detached) and hands it the file.
     QStringList arguments{QStringLiteral("--send"), path, QStringLiteral("--wait"), QString::number(wait)};
@@ -415,6 +436,23 @@ void LaunchProcessesTest::noDisplayToStartTheProgramOn() {
     QCOMPARE(result.output,
              QStringLiteral("KORVA Rivo does not run, and there is no display to start it on: part.nc was not sent\n"));
     QVERIFY(!InstanceLock::ProgramRuns(copy.Folder()));
+}
+
+void LaunchProcessesTest::lockHolderThatDoesNotAnswer() {
+    // The folder's lock is held by a process that lives but does not listen (a program that hangs):
+    // neither a second start nor a send waits for ever, nor starts a second program.
+    QTemporaryDir files;
+    ProgramCopy copy;
+    QVERIFY(copy.Ok() && files.isValid());
+    InstanceLock hung(copy.Folder());
+    QCOMPARE(int(hung.TryLock()), int(InstanceLock::Result::Taken));
+    const QString path = WriteFile(files, QStringLiteral("part.nc"), "G0\n");
+
+    QCOMPARE(copy.Run({path}, NoDisplayEnvironment()).exitCode, 1);
+    const CommandResult send = copy.Run({QStringLiteral("--send"), path});
+    QCOMPARE(send.exitCode, int(SendNotReached));
+    QCOMPARE(send.output, QStringLiteral("KORVA Rivo did not answer: part.nc was not sent\n"));
+    QCOMPARE(copy.LockHolder(), QCoreApplication::applicationPid());
 }
 
 void LaunchProcessesTest::copiesInTwoFoldersRunSideBySide() {
