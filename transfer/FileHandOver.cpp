@@ -211,7 +211,7 @@ quint64 FileHandOver::RequestSend(const QString& path, const std::optional<QStri
         return 0;
     }
     // The intake's rule, tried on a scratch record first: a file it refuses is refused at once rather
-    // than after the wait, and the chosen file stays as it is.
+    // than after the wait.
     NC_File_To_Send_Structure scratch;
     const IntakeResult tried = TakeDroppedPath(scratch, path);
     if (!tried.accepted()) {
