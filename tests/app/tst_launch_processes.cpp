@@ -66,11 +66,11 @@ public:
         settingsFolder_ = QDir(folder_.path()).absolutePath() + u'/';
     }
     ~ProgramCopy() {
-        KillRunning();
         if (child_) {
             child_->kill();
             child_->waitForFinished(Patience);
         }
+        KillRunning(); // a program started detached by --send; and the socket a killed one left
     }
 
     bool Ok() const { return ok_; }
