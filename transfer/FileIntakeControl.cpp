@@ -11,6 +11,36 @@
 
 namespace korva {
 
+namespace {
+
+QString Quoted(const QString& name) {
+    return QLatin1Char('"') + name + QLatin1Char('"');
+}
+
+} // namespace
+
+QString HandOverRefusalMessage(IntakeGate gate, const QString& fileName) {
+    const QString head = Quoted(fileName) + QStringLiteral(" not taken:\n");
+    switch (gate) {
+    case IntakeGate::Open:
+        return {};
+    case IntakeGate::NotConnected:
+        return head + QStringLiteral("KORVA is not connected");
+    case IntakeGate::Machining:
+        return head + QStringLiteral("the machine is machining");
+    case IntakeGate::FetchingTools:
+        return head + QStringLiteral("the tools are being fetched");
+    case IntakeGate::Sending:
+        return head + QStringLiteral("a file is being sent");
+    }
+    return {};
+}
+
+QString RestNotTakenMessage(qsizetype notTaken) {
+    return QStringLiteral("Only the first file was taken;\n") + QString::number(notTaken) +
+           (notTaken == 1 ? QStringLiteral(" more was not") : QStringLiteral(" more were not"));
+}
+
 FileIntakeControl::FileIntakeControl(LinkShared& link, NC_File_To_Send_Structure& currentFile,
                                      SettingsStore& settings, TransferDisplay& display, TransferRunner& runner,
                                      IntakeView& view, double screenDpi)
@@ -21,30 +51,63 @@ void FileIntakeControl::ShowFileLine(const QString& text, std::uint32_t rgb) {
     view_.ShowFileLine(text, rgb, FileLineHeightPixels(screenDpi_));
 }
 
-void FileIntakeControl::TakeDroppedFiles(const QList<QUrl>& urls) {
-    if (link_.LinkStatus.LinkState.load() == LinkSendingFile)
-        return;
+void FileIntakeControl::LinkConnecting() {
+    phase_ = Phase::Connecting;
+}
+
+void FileIntakeControl::LinkConnected() {
+    phase_ = Phase::Connected;
+}
+
+void FileIntakeControl::LinkDisconnected() {
+    phase_ = Phase::Disconnected;
+}
+
+void FileIntakeControl::SetDropsSwitchedOn(bool on) {
+    dropsSwitchedOn_ = on;
+}
+
+IntakeGate FileIntakeControl::Gate() const {
+    const std::int32_t state = link_.LinkStatus.LinkState.load();
+    if (state == LinkSendingFile || state == LinkFileSent)
+        return IntakeGate::Sending;
+    if (state == LinkFetchingTools || state == LinkToolsFetched)
+        return IntakeGate::FetchingTools;
+    if (phase_ == Phase::Connecting || phase_ == Phase::Disconnected)
+        return IntakeGate::NotConnected;
+    if (!dropsSwitchedOn_)
+        return IntakeGate::Machining;
+    return IntakeGate::Open;
+}
+
+bool FileIntakeControl::TakeDroppedFiles(const QList<QUrl>& urls) {
+    if (Gate() != IntakeGate::Open)
+        return false;
     const IntakeResult result = TakeDroppedUrls(currentFile_, urls);
     ShowFileLine(result.lineText, result.lineColour);
     if (result.accepted())
         display_.NewFileAccepted();
+    if (urls.size() > 1)
+        view_.ShowMessage(RestNotTakenMessage(urls.size() - 1));
+    return true;
 }
 
-void FileIntakeControl::SendChosenFile() {
+bool FileIntakeControl::SendChosenFile(const std::optional<QByteArray>& folderOverride) {
     if (!currentFile_.Valid) {
         ShowFileLine(QString::fromLatin1(IntakeLook::DropFirstText), IntakeLook::RefusedColour);
-        return;
+        return false;
     }
     // Ignored while a file is sent, and while a transfer that has just ended waits for the tick that
     // shows its outcome: a second click would send the file again and its "File sent" would be lost.
     const std::int32_t state = link_.LinkStatus.LinkState.load();
     if (state == LinkSendingFile || state == LinkFileSent)
-        return;
+        return false;
     view_.SetStatusLook(QString::fromLatin1(look::SendingFile.text), look::SendingFile.pixels,
                         look::SendingFile.colour);
     display_.ShowTransferStarting(currentFile_.Name);
     view_.StopBlinkAndShowStatus();
-    runner_.Start(TransferJob::FromCurrentFile(currentFile_, settings_.Record().MappedFolder.Utf8()));
+    return runner_.Start(TransferJob::FromCurrentFile(
+        currentFile_, folderOverride ? *folderOverride : settings_.Record().MappedFolder.Utf8()));
 }
 
 void FileIntakeControl::SetMappedFolder(const QString& text) {

@@ -4,9 +4,11 @@
 #include "transfer/CurrentFile.h"
 #include "transfer/IntakeView.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QUrl>
+#include <optional>
 
 namespace korva {
 
@@ -24,6 +26,24 @@ inline constexpr char MapNotLocal[] = "Only a folder on this computer\ncan be ma
 inline constexpr char MapNeedsFolder[] = "Drop a folder to map";
 } // namespace IntakeMessage
 
+// Whether the intake takes a file now, and if not, why. Every way a file reaches the program (a drop,
+// the command line, a second start, the desktop's "Open With", a script's send) asks the same gate.
+enum class IntakeGate {
+    Open,
+    NotConnected,  // connecting, connecting again after a lost link, or disconnected
+    Machining,     // the machine runs a job (or the status panel has switched drops off for a tool fetch)
+    FetchingTools, // a tool fetch runs
+    Sending,       // a file is being sent, or a sent file's outcome waits for the next tick
+};
+
+// The message-window text for a file handed over while the gate is shut: which file was not taken
+// and why. Empty for an open gate.
+QString HandOverRefusalMessage(IntakeGate gate, const QString& fileName);
+
+// The message-window text after a hand-over of several files, of which the first was looked at:
+// how many more were not taken.
+QString RestNotTakenMessage(qsizetype notTaken);
+
 // The file intake, without widgets: a file dropped on the main window, sending the chosen file, the
 // folder on the drive, and the local folder that mirrors it (a folder dropped on the message window).
 // It fills CurrentFile, keeps MappedFolder and MappedFolderPath in the settings, starts a transfer
@@ -38,16 +58,35 @@ public:
     FileIntakeControl(LinkShared& link, NC_File_To_Send_Structure& currentFile, SettingsStore& settings,
                       TransferDisplay& display, TransferRunner& runner, IntakeView& view, double screenDpi = 96.0);
 
-    // Files dropped on the main window: ignored while a file is sent; otherwise the first item
-    // replaces the chosen file. Only a local file with a G-code extension is accepted; an accepted
-    // file hides the "File sent" line and stops its timer.
-    void TakeDroppedFiles(const QList<QUrl>& urls);
+    // The gate's inputs, from the link's events (the transfer panel wires them): a connection looks
+    // for the controller (also again after a lost link), the controller has identified itself, the
+    // user disconnects, and the status panel switches drops off (machining, a tool fetch) or on.
+    // Before the first connection starts nothing is refused for want of a connection: the main window
+    // is not shown then, and the hand-over routes wait for the first connection themselves.
+    void LinkConnecting();
+    void LinkConnected();
+    void LinkDisconnected();
+    void SetDropsSwitchedOn(bool on);
+
+    // Whether a file would be taken now; sending and fetching come from LinkState.
+    IntakeGate Gate() const;
+    // The controller of the current connection has identified itself (and no Disconnect came since).
+    bool IsConnected() const { return phase_ == Phase::Connected; }
+
+    // Files dropped on the main window, or handed over another way: ignored (false) while the gate is
+    // shut; otherwise the first item replaces the chosen file and, when there were more, the message
+    // window says how many were not taken. Only a local file with a G-code extension is accepted; an
+    // accepted file hides the "File sent" line and stops its timer. Returns whether the gate was open.
+    bool TakeDroppedFiles(const QList<QUrl>& urls);
 
     // Sends the chosen file: "Drop gcode file first" without an accepted file; ignored while a file is
     // sent and while a sent file's outcome waits for the next tick; otherwise the status line, the
     // sent-time line and the ring are set for the transfer and one engine starts. LinkState is
     // LinkSendingFile when this returns.
-    void SendChosenFile();
+    // folderOverride, when given, is the folder on the drive for this send only (in place of
+    // MappedFolder, which is neither changed nor saved); it must fit (FolderNameFits). Returns whether
+    // an engine was started (a small file may be sent already when this returns).
+    bool SendChosenFile(const std::optional<QByteArray>& folderOverride = std::nullopt);
 
     // MappedFolder := the first 30 bytes of the text (never half a character), saved. The folder box
     // keeps showing what was typed.
@@ -65,6 +104,8 @@ public:
     void MapDroppedFolder(const QList<QUrl>& urls);
 
 private:
+    enum class Phase { NeverConnected, Connecting, Connected, Disconnected };
+
     void ShowFileLine(const QString& text, std::uint32_t rgb);
 
     LinkShared& link_;
@@ -74,6 +115,8 @@ private:
     TransferRunner& runner_;
     IntakeView& view_;
     double screenDpi_;
+    Phase phase_ = Phase::NeverConnected;
+    bool dropsSwitchedOn_ = true;
 };
 
 } // namespace korva

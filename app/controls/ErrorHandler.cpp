@@ -4,9 +4,11 @@
 #include "app/core/Version.h"
 #include "look/Texts.h"
 
+#include <QFileOpenEvent>
 #include <QFont>
 #include <QFontDatabase>
 #include <QMessageBox>
+#include <QTimer>
 
 namespace korva {
 
@@ -71,6 +73,41 @@ bool KorvaApplication::notify(QObject* receiver, QEvent* event) {
     bool handled = false;
     Guarded([&] { handled = QApplication::notify(receiver, event); });
     return handled;
+}
+
+} // namespace korva
+
+namespace korva {
+
+bool KorvaApplication::event(QEvent* event) {
+    if (event->type() == QEvent::FileOpen) {
+        const auto* open = static_cast<QFileOpenEvent*>(event);
+        const QString file = open->file();
+        if (!file.isEmpty()) {
+            openedFiles_.append(file);
+            if (fileOpenHandler_ && !deliveryPosted_) {
+                deliveryPosted_ = true;
+                QTimer::singleShot(0, this, &KorvaApplication::DeliverOpenedFiles);
+            }
+        }
+        return true;
+    }
+    return QApplication::event(event);
+}
+
+void KorvaApplication::SetFileOpenHandler(FileOpenHandler handler) {
+    fileOpenHandler_ = std::move(handler);
+    if (fileOpenHandler_ && !openedFiles_.isEmpty() && !deliveryPosted_) {
+        deliveryPosted_ = true;
+        QTimer::singleShot(0, this, &KorvaApplication::DeliverOpenedFiles);
+    }
+}
+
+void KorvaApplication::DeliverOpenedFiles() {
+    deliveryPosted_ = false;
+    const QStringList files = std::exchange(openedFiles_, {});
+    if (fileOpenHandler_ && !files.isEmpty())
+        fileOpenHandler_(files);
 }
 
 } // namespace korva

@@ -1,13 +1,153 @@
 // KORVA Rivo: desktop companion for the KORVA CNC motion controller.
 
 #include "app/controls/ErrorHandler.h"
+#include "app/core/AppDataFolder.h"
+#include "app/core/Version.h"
+#include "app/launch/HandOverClient.h"
+#include "app/launch/HandOverServer.h"
+#include "app/launch/LaunchCommandLine.h"
+#include "app/launch/SingleInstance.h"
 #include "app/windows/AppShell.h"
 #include "notify/DesktopNotifier.h"
+#include "transfer/FileHandOver.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QProcess>
+#include <QTextStream>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+using namespace korva;
+
+// Starts this executable again, detached, as the program a script's --send hands its file to. Its
+// standard streams go nowhere, so a script that reads the command's output is not kept waiting by it.
+bool StartDetachedProgram(const QStringList& qtArguments, QString* error) {
+    QProcess process;
+    process.setProgram(QCoreApplication::applicationFilePath());
+    process.setArguments(qtArguments);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    if (process.startDetached())
+        return true;
+    *error = process.errorString();
+    return false;
+}
+
+// What a start decides before any window exists: print and exit, hand over to the program that runs
+// for this settings folder and exit, or go on as that program (with the folder's lock held).
+struct Decision {
+    std::optional<int> exitCode;
+    std::unique_ptr<InstanceLock> lock;
+    QString settingsFolder;
+    QString serverName;
+};
+
+Decision Decide(int argc, char** argv, const LaunchCommand& command) {
+    Decision decision;
+    QCoreApplication core(argc, argv);
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+
+    decision.settingsFolder = CurrentAppDataFolder();
+    decision.serverName = HandOverServerName(decision.settingsFolder);
+
+    if (command.mode == LaunchCommand::Mode::Send) {
+        SendCommandContext context;
+        context.settingsFolder = decision.settingsFolder;
+        context.serverName = decision.serverName;
+        context.startProgram = [&command](QString* error) { return StartDetachedProgram(command.qtArguments, error); };
+        context.displayAvailable = [&command] { return DisplayAvailable(command.qtArguments); };
+        decision.exitCode = RunSendCommand(command, context, out);
+        return decision;
+    }
+
+    decision.lock = std::make_unique<InstanceLock>(decision.settingsFolder);
+    switch (decision.lock->TryLock()) {
+    case InstanceLock::Result::Taken:
+        return decision;
+    case InstanceLock::Result::Unavailable:
+        // A folder this user cannot write: run all the same, without the one-program rule.
+        err << "KORVA Rivo: " << decision.lock->ErrorText() << "; a second start will not find this one\n";
+        decision.lock.reset();
+        return decision;
+    case InstanceLock::Result::HeldByAnother:
+        break;
+    }
+
+    // A second start: the running program takes the files and comes to the front; this one ends.
+    const HandOverAnswer answer = AskRunningProgram(
+        decision.serverName, OpenRequest(command.files, ActivationTokenFromEnvironment()), 15000);
+    if (answer.kind == HandOverAnswer::Kind::Done && answer.code == 0) {
+        decision.exitCode = 0;
+    } else {
+        err << "KORVA Rivo already runs for " << QDir::toNativeSeparators(decision.settingsFolder)
+            << " but did not answer" << (answer.text.isEmpty() ? QString() : QStringLiteral(": ") + answer.text)
+            << '\n';
+        decision.exitCode = 1;
+    }
+    return decision;
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    const LaunchCommand command = ParseLaunchCommandLine(arguments, QDir::currentPath());
+
+    switch (command.mode) {
+    case LaunchCommand::Mode::Help:
+        std::fputs(LaunchUsageText().toLocal8Bit().constData(), stdout);
+        return 0;
+    case LaunchCommand::Mode::Version:
+        std::printf("%s %s\n", version::ProductName, version::ProductVersion);
+        return 0;
+    case LaunchCommand::Mode::Error:
+        std::fprintf(stderr, "KORVA Rivo: %s\nTry --help.\n", command.error.toLocal8Bit().constData());
+        return SendUsage;
+    case LaunchCommand::Mode::Run:
+    case LaunchCommand::Mode::Send:
+        break;
+    }
+
+    Decision decision = Decide(argc, argv, command);
+    if (decision.exitCode)
+        return *decision.exitCode;
+
     korva::KorvaApplication app(argc, argv);
     // Notifications go to the platform's own service: Notification Center on macOS, the freedesktop
     // notification service on the session D-Bus elsewhere.
-    korva::AppShell shell({}, korva::MakeDesktopNotifier());
-    return shell.Run();
+    korva::AppShell shell(decision.settingsFolder, korva::MakeDesktopNotifier());
+    shell.Create();
+    FileHandOver& handOver = shell.HandOver();
+
+    HandOverServer::Handlers handlers;
+    handlers.open = [&shell, &handOver](const QStringList& files, const QString& activationToken) {
+        shell.BringToFront(activationToken);
+        handOver.OfferFiles(files);
+    };
+    handlers.send = [&handOver](const QString& file, const std::optional<QString>& folder, int waitSeconds,
+                                qint64 waitedMs, HandOverServer::SendReply reply) {
+        return handOver.RequestSend(file, folder, waitSeconds, std::move(reply), waitedMs);
+    };
+    handlers.cancel = [&handOver](quint64 ticket) { handOver.CancelSend(ticket); };
+    handlers.state = [&shell] { return shell.StateText(); };
+    HandOverServer server(std::move(handlers));
+    if (decision.lock) {
+        QString error;
+        if (!server.Listen(decision.serverName, &error))
+            std::fprintf(stderr, "KORVA Rivo: cannot listen for a second start: %s\n", error.toLocal8Bit().constData());
+    }
+
+    app.SetFileOpenHandler([&handOver](const QStringList& files) { handOver.OfferFiles(files); });
+    handOver.OfferFiles(command.files);
+    shell.Start();
+    // The server goes first: a script whose send still waits hears that the program has closed.
+    return QApplication::exec();
 }

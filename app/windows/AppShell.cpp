@@ -1,17 +1,43 @@
 #include "app/windows/AppShell.h"
 
 #include "app/controls/MessageWindow.h"
+#include "transfer/FileIntakeControl.h"
 #include "app/controls/OptimalFillLabel.h"
 #include "app/core/AppDataFolder.h"
 #include "app/core/SettingsRecord.h"
 #include "app/windows/ConnectWindow.h"
 #include "app/windows/MainWindow.h"
 #include "app/windows/SplashWindow.h"
+#include "transfer/FileHandOver.h"
 #include "transfer/ui/TransferPanel.h"
 
 #include <QApplication>
+#include <QEvent>
+#include <QLabel>
 
 namespace korva {
+
+namespace {
+
+// Tells the hand-over desk when the main window is shown and hidden.
+class MainWindowWatcher final : public QObject {
+public:
+    MainWindowWatcher(QWidget* window, FileHandOver& handOver) : window_(window), handOver_(handOver) {
+        window->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // A minimised window is still up (its hide event is spontaneous; isVisible() stays true).
+        if (watched == window_ && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
+            handOver_.SetWindowUp(window_->isVisible());
+        return false;
+    }
+
+private:
+    QWidget* window_;
+    FileHandOver& handOver_;
+};
+
+} // namespace
 
 AppShell::AppShell(QString appDataFolder, std::unique_ptr<Notifier> notifier)
     : notifier_(std::move(notifier)) {
@@ -21,6 +47,9 @@ AppShell::AppShell(QString appDataFolder, std::unique_ptr<Notifier> notifier)
 }
 
 AppShell::~AppShell() {
+    // A script's send still waiting is told that the program closes, before the windows go.
+    mainWindowWatcher_.reset();
+    handOver_.reset();
     // The reverse of the creation order; the main and connect windows run their destruction steps.
     delete message_;
     delete main_;
@@ -38,6 +67,60 @@ void AppShell::Create() {
     // A folder dropped on the message window maps it.
     QObject::connect(message_, &TfrmMessage::FilesDropped, &main_->Transfer(),
                      &TransferPanel::frmMessageFormDropFiles);
+    handOver_ = std::make_unique<FileHandOver>(main_->Controller(), main_->Transfer().Intake(), main_->Transfer());
+    mainWindowWatcher_ = std::make_unique<MainWindowWatcher>(main_, *handOver_);
+}
+
+QString AppShell::StateText() const {
+    QString window = QStringLiteral("none");
+    if (main_ && main_->isVisible())
+        window = QStringLiteral("main");
+    else if (connect_ && connect_->isVisible())
+        window = QStringLiteral("connect");
+    else if (splash_ && splash_->isVisible())
+        window = QStringLiteral("splash");
+    const auto flag = [](bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); };
+    QString message;
+    if (message_ && message_->isVisible())
+        message = message_->lbl_Message->text();
+    message.replace(u'\n', QStringLiteral("\\n"));
+    QString text;
+    text += QStringLiteral("window=") + window + u'\n';
+    text += QStringLiteral("connected=") + flag(main_ && main_->Transfer().Intake().IsConnected()) + u'\n';
+    text += QStringLiteral("gate=") + QString::number(main_ ? int(main_->Transfer().Intake().Gate()) : -1) + u'\n';
+    text += QStringLiteral("file=") + (main_ && main_->CurrentFile.Valid ? main_->CurrentFile.PathText() : QString()) +
+            u'\n';
+    text += QStringLiteral("send=") +
+            (handOver_ && handOver_->SendRunning()   ? QStringLiteral("running")
+             : handOver_ && handOver_->SendWaiting() ? QStringLiteral("waiting")
+                                                     : QStringLiteral("none")) +
+            u'\n';
+    text += QStringLiteral("held=") + flag(handOver_ && handOver_->FilesHeld()) + u'\n';
+    text += QStringLiteral("message=") + message + u'\n';
+    return text;
+}
+
+void AppShell::BringToFront(const QString& activationToken) {
+    // Wayland lets a window come to the front only with the token of the start that asked for it;
+    // the platform plugin takes it from the environment when the window asks to be activated.
+    if (!activationToken.isEmpty()) {
+        qputenv("XDG_ACTIVATION_TOKEN", activationToken.toUtf8());
+        qputenv("DESKTOP_STARTUP_ID", activationToken.toUtf8());
+    }
+    QWidget* window = nullptr;
+    for (QWidget* candidate : {static_cast<QWidget*>(main_), static_cast<QWidget*>(connect_),
+                               static_cast<QWidget*>(splash_)}) {
+        if (candidate && candidate->isVisible()) {
+            window = candidate;
+            break;
+        }
+    }
+    if (!window)
+        return;
+    if (window->isMinimized())
+        window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    window->raise();
+    window->activateWindow();
 }
 
 void AppShell::Start() {

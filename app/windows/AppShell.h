@@ -2,11 +2,13 @@
 
 #include "notify/Notifier.h"
 
+#include <QObject>
 #include <QString>
 #include <memory>
 
 namespace korva {
 
+class FileHandOver;
 class SettingsStore;
 class TfrmConnect;
 class TfrmMain;
@@ -20,6 +22,10 @@ class TfrmStartup_Screen;
 // AutoConnect is set) and the message window (which reports a missing or damaged settings file).
 // Start() shows the splash; three seconds later it hands over to the main or the connect window.
 // The destructor destroys the windows in the reverse order, running their destruction steps.
+//
+// Files that reach the program other than by a drop (the command line, a second start, the desktop's
+// open requests, a script's send) go to the hand-over desk, which takes them through the main
+// window's intake once the main window is up and connected.
 class AppShell {
 public:
     // appDataFolder: where the settings file lives, ending in "/"; empty means the folder that
@@ -36,6 +42,18 @@ public:
     // Create, Start and run the event loop; returns its exit code.
     int Run();
 
+    // The desk for handed-over files (after Create).
+    FileHandOver& HandOver() { return *handOver_; }
+    // Brings the window in use to the front, for a second start; activationToken is the desktop's
+    // token for it (XDG_ACTIVATION_TOKEN or DESKTOP_STARTUP_ID of the second start), possibly empty.
+    void BringToFront(const QString& activationToken);
+
+    // What the program shows, as "key=value" lines: the window in use (main, connect, splash or
+    // none), whether the controller is connected, the chosen file (empty when none is accepted), the
+    // message window's text (empty when it is hidden, line breaks as "\n"), whether a script's send
+    // waits or runs, whether a handed-over file waits for the first connection.
+    QString StateText() const;
+
     SettingsStore& Settings() { return *settings_; }
     TfrmStartup_Screen* frmStartup_Screen() const { return splash_; }
     TfrmConnect* frmConnect() const { return connect_; }
@@ -49,6 +67,8 @@ private:
     TfrmConnect* connect_ = nullptr;
     TfrmMain* main_ = nullptr;
     TfrmMessage* message_ = nullptr;
+    std::unique_ptr<FileHandOver> handOver_;
+    std::unique_ptr<QObject> mainWindowWatcher_;
 };
 
 } // namespace korva

@@ -21,6 +21,7 @@
 #include "status/ui/StatusPanelView.h"
 #include "tools/ui/ToolsPanel.h"
 #include "transfer/FileIntake.h"
+#include "transfer/FileIntakeControl.h"
 #include "transfer/ui/TransferPanel.h"
 
 #include <QCloseEvent>
@@ -366,7 +367,7 @@ void TfrmMain::CentreTitleAndStrip() {
 // ---- File drops
 
 bool TfrmMain::FileDropsAllowed() const {
-    return acceptDrops() && link_->LinkStatus.LinkState.load() != LinkSendingFile;
+    return transfer_->Intake().Gate() == IntakeGate::Open;
 }
 
 void TfrmMain::FormDropFiles(const QList<QUrl>& urls) {

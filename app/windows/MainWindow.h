@@ -117,7 +117,8 @@ public:
     // and takes it as if it had been dropped.
     void ChooseFileClick();
 
-    // Whether a drop now would be looked at: drops are switched on and no file is being sent.
+    // Whether a drop now would be looked at: the intake's gate is open (connected, not machining, no
+    // tool fetch, no file being sent).
     bool FileDropsAllowed() const;
     // Whether the file chooser opens now: drops are looked at and the drop picture is shown.
     bool FileChoiceAllowed() const;

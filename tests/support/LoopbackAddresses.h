@@ -48,6 +48,8 @@ inline constexpr Block TransferDisplay{104, 1};
 inline constexpr Block TransferWindow{105, 4};
 inline constexpr Block LinkNotifications{95, 2};
 inline constexpr Block ConnectWindow{187, 1};
+inline constexpr Block FileHandOver{189, 2};
+inline constexpr Block LaunchProcesses{191, 8};
 
 // Taken outside the tests, by programs with their own constant: the lock-step benchmark, the idle
 // benchmark, the screenshot tool, the transfer benchmark and the soak benchmark (whose korva-sim
@@ -64,7 +66,8 @@ inline constexpr Block AllBlocks[] = {UdpSocket,         RequestSender,  Control
                                       PacketSignal,      TransferEngine, TransferDisplay,
                                       TransferWindow,    BenchLockstep,  BenchIdle,
                                       Screenshots,       BenchTransfer,  LinkLateReplies,
-                                      LinkNotifications, BenchSoak,      ConnectWindow};
+                                      LinkNotifications, BenchSoak,      ConnectWindow,
+                                      FileHandOver,      LaunchProcesses};
 
 constexpr bool BlocksAreApart() {
     for (const Block& a : AllBlocks) {

@@ -114,6 +114,12 @@ TransferPanel::TransferPanel(QWidget* window, ConnectionController& controller, 
     using C = ConnectionController;
     TransferDisplay* display = display_.get();
     connect(&controller, &C::Connecting, this, [this](const QString& address) { ShowConnecting(address); });
+    // The intake's gate follows the link: every way a file is handed over is refused alike.
+    FileIntakeControl* intake = intake_.get();
+    connect(&controller, &C::Connecting, this, [intake] { intake->LinkConnecting(); });
+    connect(&controller, &C::Identified, this, [intake] { intake->LinkConnected(); });
+    connect(&controller, &C::Disconnecting, this, [intake] { intake->LinkDisconnected(); });
+    connect(&status_, &StatusPanelView::FileDropsSwitched, this, [intake](bool on) { intake->SetDropsSwitchedOn(on); });
     connect(&controller, &C::Identified, this, &TransferPanel::ShowConnected);
     connect(&controller, &C::TransferRunning, display, &TransferDisplay::ShowProgress);
     connect(&controller, &C::TransferSent, display, [display] { display->ShowSuccess(); });

@@ -66,11 +66,13 @@ public:
     TransferDisplay& Display() { return *display_; }
     TransferRunner& Runner() { return *runner_; }
     TransferShared& Shared() { return shared_; }
+    // The intake every way of handing over a file goes through, with its gate.
+    FileIntakeControl& Intake() { return *intake_; }
 
     // The folder box shows this text (MappedFolder at the window's creation).
     void ShowMappedFolder(const QString& folder);
 
-    // Files dropped on the main window: the intake takes the first (ignored while a file is sent).
+    // Files dropped on the main window: the intake takes the first (ignored while its gate is shut).
     void TakeDroppedFiles(const QList<QUrl>& urls);
 
     // Handlers. The two that save run under the general error handler (the folder box's under its

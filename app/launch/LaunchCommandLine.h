@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace korva {
+
+// What the program was asked to do by its command line:
+//
+//   KORVA Rivo [FILE...]
+//   KORVA Rivo --send FILE [--folder NAME] [--wait SECONDS]
+//   KORVA Rivo --help | --version
+//
+// Files are made absolute against the working directory (symbolic links are kept as given). The
+// "-psn_..." argument macOS may add when it starts a bundle is dropped, and the window-system options
+// the application object takes itself (-platform offscreen, -session ID, ...) are left to it.
+struct LaunchCommand {
+    enum class Mode { Run, Send, Help, Version, Error };
+
+    Mode mode = Mode::Run;
+    QStringList files;             // Run: the files to open, absolute, the first counts
+    QString sendFile;              // Send: absolute
+    std::optional<QString> folder; // Send: the folder on the drive for this send only
+    int waitSeconds = DefaultWaitSeconds;
+    QString error;                 // Error: what is wrong, for the user
+    QStringList qtArguments;       // the application object's own options, in their order, with values
+
+    static constexpr int DefaultWaitSeconds = 60;
+    static constexpr int MaxWaitSeconds = 24 * 3600;
+};
+
+// arguments: without the program name.
+LaunchCommand ParseLaunchCommandLine(const QStringList& arguments, const QString& workingDirectory);
+
+// The text of --help.
+QString LaunchUsageText();
+
+} // namespace korva

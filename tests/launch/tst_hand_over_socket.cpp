@@ -1,0 +1,345 @@
+// The hand-over socket between a second start (or a script's --send) and the running program: the
+// protocol's lines and versions, both ends in one process, a peer that goes away on either side, and
+// the names that keep the programs of different settings folders apart.
+
+#include "app/launch/HandOverClient.h"
+#include "app/launch/HandOverProtocol.h"
+#include "app/launch/HandOverServer.h"
+#include "app/launch/SingleInstance.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLocalSocket>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+#include <QUuid>
+#include <memory>
+
+using namespace korva;
+
+namespace {
+
+constexpr int Patience = 30000; // ms; generous for a loaded machine
+
+QString UniqueName() {
+    return QStringLiteral("korva-rivo-test-") + QUuid::createUuid().toString(QUuid::Id128).left(16);
+}
+
+// The blocking client on a thread of its own while this thread runs the server's event loop.
+HandOverAnswer AskInThread(const QString& name, const QJsonObject& request, int connectPatienceMs) {
+    HandOverAnswer answer;
+    std::unique_ptr<QThread> thread(
+        QThread::create([&] { answer = AskRunningProgram(name, request, connectPatienceMs); }));
+    thread->start();
+    QElapsedTimer clock;
+    clock.start();
+    while (!thread->isFinished() && clock.elapsed() < 2 * Patience)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    thread->wait();
+    return answer;
+}
+
+// The first line a raw peer receives, decoded.
+std::optional<QJsonObject> ReadAnswer(QLocalSocket& socket) {
+    handover::LineReader reader;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < Patience) {
+        if (const auto line = reader.NextLine())
+            return handover::DecodeLine(*line);
+        if (socket.bytesAvailable() == 0 && socket.state() != QLocalSocket::ConnectedState)
+            return std::nullopt;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        reader.Append(socket.readAll());
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+class HandOverSocketTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void decodesOnlyThisVersion_data();
+    void decodesOnlyThisVersion();
+    void lineReaderSplitsAndBounds();
+    void openReachesTheProgramAndIsAnsweredAtOnce();
+    void sendIsAnsweredWhenTheOutcomeComes();
+    void sendOfAPeerThatLeavesIsCancelled();
+    void strangeRequestsAreAnsweredWithCodeOne_data();
+    void strangeRequestsAreAnsweredWithCodeOne();
+    void programThatGoesAwayBeforeItsAnswer();
+    void nobodyListening();
+    void socketLeftByACrashIsReplaced();
+    void namesFollowTheFolder();
+    void lockIsOneProgramPerFolderAndAKilledHoldersLockIsTaken();
+};
+
+void HandOverSocketTest::decodesOnlyThisVersion_data() {
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<bool>("valid");
+    QTest::newRow("this version") << QByteArray(R"({"v":1,"type":"open"})") << true;
+    QTest::newRow("next version") << QByteArray(R"({"v":2,"type":"open"})") << false;
+    QTest::newRow("no version") << QByteArray(R"({"type":"open"})") << false;
+    QTest::newRow("version as text") << QByteArray(R"({"v":"1","type":"open"})") << false;
+    QTest::newRow("no type") << QByteArray(R"({"v":1})") << false;
+    QTest::newRow("not an object") << QByteArray(R"([1,2])") << false;
+    QTest::newRow("not JSON") << QByteArray("hello") << false;
+    QTest::newRow("empty") << QByteArray() << false;
+}
+
+void HandOverSocketTest::decodesOnlyThisVersion() {
+    QFETCH(QByteArray, line);
+    QFETCH(bool, valid);
+    QString why;
+    QCOMPARE(handover::DecodeLine(line, &why).has_value(), valid);
+    QCOMPARE(why.isEmpty(), valid);
+    // What is encoded decodes.
+    const QByteArray encoded = handover::EncodeLine(handover::DoneMessage(21, QStringLiteral("a\nb")));
+    QVERIFY(encoded.endsWith('\n'));
+    QCOMPARE(encoded.count('\n'), 1); // a line break in a text is escaped
+    const auto decoded = handover::DecodeLine(encoded.chopped(1));
+    QVERIFY(decoded);
+    QCOMPARE(decoded->value(QStringLiteral("code")).toInt(), 21);
+    QCOMPARE(decoded->value(QStringLiteral("text")).toString(), QStringLiteral("a\nb"));
+}
+
+void HandOverSocketTest::lineReaderSplitsAndBounds() {
+    handover::LineReader reader;
+    reader.Append("{\"a\":1}\n{\"b\"");
+    QCOMPARE(reader.NextLine().value_or("-"), QByteArray("{\"a\":1}"));
+    QVERIFY(!reader.NextLine());
+    reader.Append(":2}\n");
+    QCOMPARE(reader.NextLine().value_or("-"), QByteArray("{\"b\":2}"));
+
+    handover::LineReader flood;
+    flood.Append(QByteArray(handover::MaxLineBytes, 'x'));
+    QVERIFY(!flood.Overflowed());
+    flood.Append("x");
+    QVERIFY(flood.Overflowed());
+    QVERIFY(!flood.NextLine());
+}
+
+void HandOverSocketTest::openReachesTheProgramAndIsAnsweredAtOnce() {
+    QStringList files;
+    QString token;
+    int opens = 0;
+    HandOverServer::Handlers handlers;
+    handlers.open = [&](const QStringList& f, const QString& t) {
+        files = f;
+        token = t;
+        ++opens;
+    };
+    HandOverServer server(handlers);
+    const QString name = UniqueName();
+    QVERIFY(server.Listen(name));
+
+    const HandOverAnswer answer = AskInThread(
+        name, OpenRequest({QStringLiteral("/jobs/a.nc"), QStringLiteral("/jobs/b né.tap")}, QStringLiteral("tok-1")),
+        Patience);
+    QCOMPARE(int(answer.kind), int(HandOverAnswer::Kind::Done));
+    QCOMPARE(answer.code, 0);
+    QTRY_COMPARE_WITH_TIMEOUT(opens, 1, Patience);
+    QCOMPARE(files, (QStringList{QStringLiteral("/jobs/a.nc"), QStringLiteral("/jobs/b né.tap")}));
+    QCOMPARE(token, QStringLiteral("tok-1"));
+
+    // A second start without files: only to the front.
+    const HandOverAnswer bare = AskInThread(name, OpenRequest({}, {}), Patience);
+    QCOMPARE(bare.code, 0);
+    QTRY_COMPARE_WITH_TIMEOUT(opens, 2, Patience);
+    QVERIFY(files.isEmpty());
+    QVERIFY(token.isEmpty());
+}
+
+void HandOverSocketTest::sendIsAnsweredWhenTheOutcomeComes() {
+    QString file;
+    std::optional<QString> folder;
+    int wait = -1;
+    qint64 waitedMs = -1;
+    HandOverServer::Handlers handlers;
+    handlers.send = [&](const QString& f, const std::optional<QString>& d, int w, qint64 waited, HandOverServer::SendReply reply) {
+        waitedMs = waited;
+        file = f;
+        folder = d;
+        wait = w;
+        // The outcome comes later, from the event loop.
+        QTimer::singleShot(300, [reply] { reply(22, QStringLiteral("No USB Flash drive connected\nto KORVA")); });
+        return quint64(7);
+    };
+    int cancels = 0;
+    handlers.cancel = [&](quint64) { ++cancels; };
+    HandOverServer server(handlers);
+    const QString name = UniqueName();
+    QVERIFY(server.Listen(name));
+
+    const HandOverAnswer answer =
+        AskInThread(name, SendRequest(QStringLiteral("/jobs/part.nc"), QStringLiteral("JOBS"), 45, 2500), Patience);
+    QCOMPARE(int(answer.kind), int(HandOverAnswer::Kind::Done));
+    QCOMPARE(answer.code, 22);
+    QCOMPARE(answer.text, QStringLiteral("No USB Flash drive connected\nto KORVA"));
+    QCOMPARE(file, QStringLiteral("/jobs/part.nc"));
+    QCOMPARE(folder.value_or(QStringLiteral("<none>")), QStringLiteral("JOBS"));
+    QCOMPARE(wait, 45);
+    QCOMPARE(waitedMs, qint64(2500));
+
+    // Without --folder the request has none: the program's own folder setting is used.
+    const HandOverAnswer plain = AskInThread(name, SendRequest(QStringLiteral("/jobs/p.nc"), std::nullopt, 0), Patience);
+    QCOMPARE(plain.code, 22);
+    QVERIFY(!folder.has_value());
+    QCOMPARE(wait, 0);
+    QCOMPARE(waitedMs, qint64(0));
+    QTest::qWait(100);
+    QCOMPARE(cancels, 0); // answered sends are never cancelled
+}
+
+void HandOverSocketTest::sendOfAPeerThatLeavesIsCancelled() {
+    std::optional<quint64> cancelled;
+    HandOverServer::SendReply kept;
+    HandOverServer::Handlers handlers;
+    handlers.send = [&](const QString&, const std::optional<QString>&, int, qint64, HandOverServer::SendReply reply) {
+        kept = std::move(reply);
+        return quint64(41);
+    };
+    handlers.cancel = [&](quint64 ticket) { cancelled = ticket; };
+    HandOverServer server(handlers);
+    const QString name = UniqueName();
+    QVERIFY(server.Listen(name));
+
+    QLocalSocket peer;
+    peer.connectToServer(name);
+    QVERIFY(peer.waitForConnected(Patience));
+    peer.write(handover::EncodeLine(SendRequest(QStringLiteral("/jobs/part.nc"), std::nullopt, 60)));
+    peer.flush();
+    QTRY_VERIFY_WITH_TIMEOUT(bool(kept), Patience);
+    peer.abort(); // the script was stopped
+    QTRY_COMPARE_WITH_TIMEOUT(cancelled.value_or(0), quint64(41), Patience);
+    kept(0, QStringLiteral("File sent: part.nc")); // a late outcome goes nowhere and harms nothing
+    QTest::qWait(50);
+}
+
+void HandOverSocketTest::strangeRequestsAreAnsweredWithCodeOne_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("another version") << QByteArray(R"({"v":2,"type":"open","files":[]})"
+                                                   "\n");
+    QTest::newRow("unknown type") << QByteArray(R"({"v":1,"type":"format-disk"})"
+                                                "\n");
+    QTest::newRow("send without a file") << QByteArray(R"({"v":1,"type":"send","wait":5})"
+                                                       "\n");
+    QTest::newRow("send with a folder that is no text") << QByteArray(R"({"v":1,"type":"send","file":"/a.nc","folder":3,"wait":5})"
+                                                                      "\n");
+    QTest::newRow("not JSON") << QByteArray("GET / HTTP/1.0\n");
+    QTest::newRow("a line that never ends") << QByteArray(handover::MaxLineBytes + 10, 'x');
+}
+
+void HandOverSocketTest::strangeRequestsAreAnsweredWithCodeOne() {
+    QFETCH(QByteArray, bytes);
+    int calls = 0;
+    HandOverServer::Handlers handlers;
+    handlers.open = [&](const QStringList&, const QString&) { ++calls; };
+    handlers.send = [&](const QString&, const std::optional<QString>&, int, qint64, HandOverServer::SendReply) {
+        ++calls;
+        return quint64(1);
+    };
+    HandOverServer server(handlers);
+    const QString name = UniqueName();
+    QVERIFY(server.Listen(name));
+
+    QLocalSocket peer;
+    peer.connectToServer(name);
+    QVERIFY(peer.waitForConnected(Patience));
+    peer.write(bytes);
+    const std::optional<QJsonObject> answer = ReadAnswer(peer);
+    QVERIFY(answer);
+    QCOMPARE(answer->value(QStringLiteral("code")).toInt(), 1);
+    QVERIFY(!answer->value(QStringLiteral("text")).toString().isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(peer.state() != QLocalSocket::ConnectedState, Patience);
+    QCOMPARE(calls, 0);
+}
+
+void HandOverSocketTest::programThatGoesAwayBeforeItsAnswer() {
+    std::unique_ptr<HandOverServer> server;
+    server = std::make_unique<HandOverServer>(HandOverServer::Handlers{
+        {}, [&](const QString&, const std::optional<QString>&, int, qint64, HandOverServer::SendReply) {
+            QTimer::singleShot(200, [&server] { server.reset(); }); // the program closes
+            return quint64(3);
+        },
+        {}, {}});
+    const QString name = UniqueName();
+    QVERIFY(server->Listen(name));
+    const HandOverAnswer answer = AskInThread(name, SendRequest(QStringLiteral("/jobs/a.nc"), std::nullopt, 60), Patience);
+    QCOMPARE(int(answer.kind), int(HandOverAnswer::Kind::Gone));
+}
+
+void HandOverSocketTest::nobodyListening() {
+    QElapsedTimer clock;
+    clock.start();
+    const HandOverAnswer answer = AskInThread(UniqueName(), OpenRequest({}, {}), 500);
+    QCOMPARE(int(answer.kind), int(HandOverAnswer::Kind::Unreachable));
+    QVERIFY(clock.elapsed() >= 500);
+}
+
+void HandOverSocketTest::socketLeftByACrashIsReplaced() {
+    // A program that was killed leaves its socket file; the next one (holding the folder's lock)
+    // takes the name over.
+    const QString name = UniqueName();
+    const QString path = QDir(QDir::tempPath()).filePath(name);
+    {
+        QFile stale(path);
+        QVERIFY(stale.open(QIODevice::WriteOnly));
+    }
+    int opens = 0;
+    HandOverServer server({[&](const QStringList&, const QString&) { ++opens; }, {}, {}, {}});
+    QString error;
+    QVERIFY2(server.Listen(name, &error), qPrintable(error));
+    QCOMPARE(AskInThread(name, OpenRequest({}, {}), Patience).code, 0);
+    QTRY_COMPARE_WITH_TIMEOUT(opens, 1, Patience);
+}
+
+void HandOverSocketTest::namesFollowTheFolder() {
+    QTemporaryDir a;
+    QTemporaryDir b;
+    QVERIFY(a.isValid() && b.isValid());
+    const QString link = b.filePath(QStringLiteral("link-to-a"));
+    QVERIFY(QFile::link(a.path(), link));
+
+    const QString nameA = HandOverServerName(a.path() + u'/');
+    QCOMPARE(HandOverServerName(a.path()), nameA);
+    QCOMPARE(HandOverServerName(link + u'/'), nameA); // the same folder however it is reached
+    QVERIFY(HandOverServerName(b.path() + u'/') != nameA);
+    QVERIFY(nameA.size() <= 40); // socket paths are short
+    QVERIFY(nameA.startsWith(QStringLiteral("korva-rivo-")));
+}
+
+void HandOverSocketTest::lockIsOneProgramPerFolderAndAKilledHoldersLockIsTaken() {
+    QTemporaryDir folder;
+    QTemporaryDir other;
+    QVERIFY(folder.isValid() && other.isValid());
+    {
+        InstanceLock first(folder.path());
+        QCOMPARE(int(first.TryLock()), int(InstanceLock::Result::Taken));
+        QVERIFY(InstanceLock::ProgramRuns(folder.path())); // held, by a process that lives
+        InstanceLock second(folder.path());
+        QCOMPARE(int(second.TryLock()), int(InstanceLock::Result::HeldByAnother));
+        InstanceLock elsewhere(other.path());
+        QCOMPARE(int(elsewhere.TryLock()), int(InstanceLock::Result::Taken));
+    }
+    // A lock file whose process is gone (a program that was killed) is stale and taken over.
+    {
+        QFile stale(QDir(folder.path()).filePath(QString::fromLatin1(InstanceLockFileName)));
+        QVERIFY(stale.open(QIODevice::WriteOnly));
+        stale.write("999999999\nKORVA Rivo\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+    }
+    InstanceLock next(folder.path());
+    QCOMPARE(int(next.TryLock()), int(InstanceLock::Result::Taken));
+    QVERIFY(next.IsHeld());
+    QVERIFY(InstanceLock::ProgramRuns(folder.path()));
+}
+
+QTEST_GUILESS_MAIN(HandOverSocketTest)
+#include "tst_hand_over_socket.moc"

@@ -1,0 +1,112 @@
+// The program's command line: files made absolute, --send with its options, the arguments the desktop
+// and the window system add, and the mistakes that end with a usage error.
+
+#include "app/launch/LaunchCommandLine.h"
+
+#include <QTest>
+
+using namespace korva;
+
+Q_DECLARE_METATYPE(LaunchCommand::Mode)
+
+class LaunchCommandLineTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void parses_data();
+    void parses();
+    void usageNamesEveryExitCode();
+};
+
+void LaunchCommandLineTest::parses_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<LaunchCommand::Mode>("mode");
+    QTest::addColumn<QStringList>("files");    // Run: the files; Send: the one file
+    QTest::addColumn<QString>("folder");       // "<none>" when not given
+    QTest::addColumn<int>("wait");
+    QTest::addColumn<QStringList>("qtArguments");
+    using M = LaunchCommand::Mode;
+    const QString none = QStringLiteral("<none>");
+    const QStringList noQt;
+
+    QTest::newRow("nothing") << QStringList{} << M::Run << QStringList{} << none << 60 << noQt;
+    QTest::newRow("relative file made absolute")
+        << QStringList{"part.nc"} << M::Run << QStringList{"/work/jobs/part.nc"} << none << 60 << noQt;
+    QTest::newRow("dots resolved") << QStringList{"../cam/./part.nc"} << M::Run
+                                   << QStringList{"/work/cam/part.nc"} << none << 60 << noQt;
+    QTest::newRow("absolute kept, several in order")
+        << QStringList{"/a/one.nc", "two.tap"} << M::Run << QStringList{"/a/one.nc", "/work/jobs/two.tap"} << none
+        << 60 << noQt;
+    QTest::newRow("macOS process serial number dropped")
+        << QStringList{"-psn_0_1234567", "part.nc"} << M::Run << QStringList{"/work/jobs/part.nc"} << none << 60
+        << noQt;
+    QTest::newRow("window-system options left to Qt")
+        << QStringList{"-platform", "offscreen", "part.nc", "-reverse", "-session", "abc"} << M::Run
+        << QStringList{"/work/jobs/part.nc"} << none << 60
+        << QStringList{"-platform", "offscreen", "-reverse", "-session", "abc"};
+    QTest::newRow("a file named like an option after --")
+        << QStringList{"--", "--send"} << M::Run << QStringList{"/work/jobs/--send"} << none << 60 << noQt;
+    QTest::newRow("send") << QStringList{"--send", "part.nc"} << M::Send << QStringList{"/work/jobs/part.nc"}
+                          << none << 60 << noQt;
+    QTest::newRow("send with folder and wait")
+        << QStringList{"--send", "/x/part.nc", "--folder", "JOBS", "--wait", "5"} << M::Send
+        << QStringList{"/x/part.nc"} << "JOBS" << 5 << noQt;
+    QTest::newRow("send, = forms, options first")
+        << QStringList{"--wait=0", "--folder=", "--send=part.nc"} << M::Send << QStringList{"/work/jobs/part.nc"}
+        << "" << 0 << noQt;
+    QTest::newRow("help wins") << QStringList{"part.nc", "--help"} << M::Help << QStringList{} << none << 60 << noQt;
+    QTest::newRow("version") << QStringList{"--version"} << M::Version << QStringList{} << none << 60 << noQt;
+
+    const auto error = [&](const char* name, QStringList arguments) {
+        QTest::newRow(name) << arguments << M::Error << QStringList{} << none << 60 << noQt;
+    };
+    error("unknown option", {"--sned", "part.nc"});
+    error("send without a file", {"--send"});
+    error("send with an empty file", {"--send", ""});
+    error("send with two files", {"--send", "a.nc", "b.nc"});
+    error("send given twice", {"--send", "a.nc", "--send", "b.nc"});
+    error("folder without send", {"part.nc", "--folder", "JOBS"});
+    error("wait without send", {"--wait", "5"});
+    error("wait not a number", {"--send", "a.nc", "--wait", "soon"});
+    error("wait negative", {"--send", "a.nc", "--wait", "-1"});
+    error("wait beyond a day", {"--send", "a.nc", "--wait", "86401"});
+    error("Qt option without its value", {"-platform"});
+}
+
+void LaunchCommandLineTest::parses() {
+    QFETCH(QStringList, arguments);
+    QFETCH(LaunchCommand::Mode, mode);
+    QFETCH(QStringList, files);
+    QFETCH(QString, folder);
+    QFETCH(int, wait);
+    QFETCH(QStringList, qtArguments);
+
+    const LaunchCommand command = ParseLaunchCommandLine(arguments, QStringLiteral("/work/jobs"));
+    QCOMPARE(command.mode, mode);
+    if (mode == LaunchCommand::Mode::Error) {
+        QVERIFY(!command.error.isEmpty());
+        return;
+    }
+    QCOMPARE(command.qtArguments, qtArguments);
+    if (mode == LaunchCommand::Mode::Send) {
+        QCOMPARE(QStringList{command.sendFile}, files);
+        QVERIFY(command.files.isEmpty());
+        QCOMPARE(command.folder.value_or(QStringLiteral("<none>")), folder);
+        QCOMPARE(command.waitSeconds, wait);
+    } else if (mode == LaunchCommand::Mode::Run) {
+        QCOMPARE(command.files, files);
+    }
+}
+
+void LaunchCommandLineTest::usageNamesEveryExitCode() {
+    // The README's table and --help tell the same codes; every one a script can meet is listed.
+    const QString usage = LaunchUsageText();
+    for (int code : {0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 21, 22, 23, 24, 25, 26, 27, 28, 29}) {
+        const QString entry = (code < 10 ? QStringLiteral("   ") : QStringLiteral("  ")) + QString::number(code) +
+                              QStringLiteral("  ");
+        QVERIFY2(usage.contains(entry), qPrintable(QString::number(code)));
+    }
+}
+
+QTEST_GUILESS_MAIN(LaunchCommandLineTest)
+#include "tst_launch_command_line.moc"

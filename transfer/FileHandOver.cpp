@@ -1,0 +1,295 @@
+#include "transfer/FileHandOver.h"
+
+#include "link/ConnectionController.h"
+#include "transfer/CurrentFile.h"
+#include "transfer/FileIntake.h"
+#include "transfer/FileIntakeControl.h"
+#include "transfer/IntakeView.h"
+#include "transfer/TransferTexts.h"
+
+#include <QUrl>
+
+#include <algorithm>
+#include <climits>
+#include <utility>
+
+namespace korva {
+
+namespace {
+
+QString Quoted(const QString& name) {
+    return QLatin1Char('"') + name + QLatin1Char('"');
+}
+
+QString Seconds(int seconds) {
+    return QString::number(seconds) + (seconds == 1 ? QStringLiteral(" second") : QStringLiteral(" seconds"));
+}
+
+QList<QUrl> LocalUrls(const QStringList& paths) {
+    QList<QUrl> urls;
+    urls.reserve(paths.size());
+    for (const QString& path : paths)
+        urls.append(QUrl::fromLocalFile(path));
+    return urls;
+}
+
+SendExitCode CodeForGate(IntakeGate gate) {
+    switch (gate) {
+    case IntakeGate::Machining:
+        return SendMachining;
+    case IntakeGate::FetchingTools:
+        return SendFetchingTools;
+    case IntakeGate::Sending:
+        return SendAnotherSend;
+    case IntakeGate::Open:
+    case IntakeGate::NotConnected:
+        break;
+    }
+    return SendNotConnected;
+}
+
+} // namespace
+
+namespace HandOverText {
+
+QString Sent(const QString& fileName) {
+    return QStringLiteral("File sent: ") + fileName;
+}
+
+QString Waiting(const QString& fileName) {
+    return Quoted(fileName) + QStringLiteral(" will be sent\nonce KORVA is connected\nand stopped");
+}
+
+QString WaitEnded(SendExitCode code, int waitSeconds) {
+    switch (code) {
+    case SendMachining:
+        return QStringLiteral("The machine was still machining after ") + Seconds(waitSeconds);
+    case SendAnotherSend:
+        return QStringLiteral("Another file was still being sent after ") + Seconds(waitSeconds);
+    case SendFetchingTools:
+        return QStringLiteral("The tools were still being fetched after ") + Seconds(waitSeconds);
+    default:
+        return QStringLiteral("KORVA was not connected within ") + Seconds(waitSeconds);
+    }
+}
+
+QString WaitEndedMessage(const QString& fileName, SendExitCode code, int waitSeconds) {
+    QString reason;
+    switch (code) {
+    case SendMachining:
+        reason = QStringLiteral("still machining");
+        break;
+    case SendAnotherSend:
+        reason = QStringLiteral("another file was being sent");
+        break;
+    case SendFetchingTools:
+        reason = QStringLiteral("the tools were being fetched");
+        break;
+    default:
+        reason = QStringLiteral("not connected");
+        break;
+    }
+    return Quoted(fileName) + QStringLiteral(" was not sent:\n") + reason + QStringLiteral(" after ") +
+           Seconds(waitSeconds);
+}
+
+QString AnotherSend() {
+    return QStringLiteral("Another file is already waiting to be sent or being sent");
+}
+
+QString FolderTooLong(const QString& folder) {
+    return QStringLiteral("Folder name longer than 30 bytes: ") + folder;
+}
+
+QString NotTaken(const QString& fileName, const QString& refusal) {
+    return Quoted(fileName) + QStringLiteral(" not taken:\n") + refusal;
+}
+
+QString Disconnected(const QString& fileName) {
+    return QStringLiteral("Disconnected before ") + Quoted(fileName) + QStringLiteral(" was sent");
+}
+
+QString Closed() {
+    return QStringLiteral("KORVA Rivo was closed before the file was sent");
+}
+
+QString CalledOff(const QString& fileName) {
+    return Quoted(fileName) + QStringLiteral(" will not be sent:\nthe command that sent it has ended");
+}
+
+} // namespace HandOverText
+
+FileHandOver::FileHandOver(ConnectionController& controller, FileIntakeControl& intake, IntakeView& view,
+                           QObject* parent)
+    : QObject(parent), controller_(controller), intake_(intake), view_(view) {
+    deadline_.setSingleShot(true);
+    connect(&deadline_, &QTimer::timeout, this, &FileHandOver::WaitEnded);
+
+    using C = ConnectionController;
+    connect(&controller, &C::Connecting, this, [this] {
+        statusSinceConnecting_ = false;
+        LinkChanged();
+    });
+    connect(&controller, &C::StatusReceived, this, [this] {
+        statusSinceConnecting_ = true;
+        LinkChanged();
+    });
+    connect(&controller, &C::Disconnecting, this, [this] {
+        statusSinceConnecting_ = false;
+        if (send_)
+            Finish(SendClosed, HandOverText::Disconnected(send_->fileName));
+    });
+    connect(&controller, &C::TransferSent, this, [this](const QString&) {
+        if (send_ && send_->running)
+            Finish(SendSent, HandOverText::Sent(send_->fileName));
+    });
+    connect(&controller, &C::TransferFailed, this, [this](int transferResult, const QString& fileName) {
+        if (send_ && send_->running)
+            Finish(SendTransferFailedBase + transferResult, TransferOutcomeMessage(transferResult, fileName));
+    });
+}
+
+FileHandOver::~FileHandOver() {
+    if (send_) {
+        const SendReply reply = std::move(send_->reply);
+        send_.reset();
+        if (reply)
+            reply(SendClosed, HandOverText::Closed());
+    }
+}
+
+bool FileHandOver::Ready() const {
+    return windowUp_ && statusSinceConnecting_ && intake_.IsConnected();
+}
+
+void FileHandOver::SetWindowUp(bool up) {
+    windowUp_ = up;
+    LinkChanged();
+}
+
+void FileHandOver::LinkChanged() {
+    if (!Ready())
+        return;
+    if (!firstConnectionDone_) {
+        firstConnectionDone_ = true;
+        DeliverHeld();
+    }
+    TrySend();
+}
+
+void FileHandOver::DeliverHeld() {
+    const QStringList held = std::exchange(held_, {});
+    if (!held.isEmpty())
+        TakeNow(held);
+}
+
+void FileHandOver::OfferFiles(const QStringList& paths) {
+    if (paths.isEmpty())
+        return;
+    if (!firstConnectionDone_) {
+        held_ = paths; // the newest hand-over replaces one that still waits
+        LinkChanged();
+        return;
+    }
+    TakeNow(paths);
+}
+
+void FileHandOver::TakeNow(const QStringList& paths) {
+    const IntakeGate gate = intake_.Gate();
+    if (gate != IntakeGate::Open) {
+        view_.ShowMessage(HandOverRefusalMessage(gate, FileNameOfPath(paths.first())));
+        return;
+    }
+    intake_.TakeDroppedFiles(LocalUrls(paths));
+}
+
+quint64 FileHandOver::RequestSend(const QString& path, const std::optional<QString>& folder, int waitSeconds,
+                                  SendReply reply, qint64 waitedMs) {
+    const QString fileName = FileNameOfPath(path);
+    if (send_) {
+        reply(SendAnotherSend, HandOverText::AnotherSend());
+        return 0;
+    }
+    // The intake's rule, tried on a scratch record first: a file it refuses is refused at once rather
+    // than after the wait.
+    NC_File_To_Send_Structure scratch;
+    const IntakeResult tried = TakeDroppedPath(scratch, path);
+    if (!tried.accepted()) {
+        // Where a drop would be looked at now, the refusal shows as a drop's does; in any case the
+        // message window says which file was not taken.
+        if (Ready())
+            intake_.TakeDroppedFiles(LocalUrls({path}));
+        view_.ShowMessage(HandOverText::NotTaken(fileName, tried.lineText));
+        reply(SendRefused, tried.lineText + QStringLiteral(": ") + path);
+        return 0;
+    }
+    if (folder && !FolderNameFits(*folder)) {
+        view_.ShowMessage(HandOverText::NotTaken(fileName, QStringLiteral("folder name longer than 30 bytes")));
+        reply(SendRefused, HandOverText::FolderTooLong(*folder));
+        return 0;
+    }
+
+    PendingSend send;
+    send.ticket = nextTicket_++;
+    send.path = path;
+    send.fileName = fileName;
+    if (folder)
+        send.folder = folder->toUtf8();
+    send.waitSeconds = waitSeconds;
+    send.reply = std::move(reply);
+    send_ = std::move(send);
+    const quint64 ticket = send_->ticket;
+
+    LinkChanged();
+    if (send_ && send_->ticket == ticket && !send_->running) {
+        view_.ShowMessage(HandOverText::Waiting(fileName));
+        deadline_.start(int(std::clamp<qint64>(qint64(waitSeconds) * 1000 - waitedMs, 0, INT_MAX)));
+    }
+    return send_ && send_->ticket == ticket ? ticket : 0;
+}
+
+void FileHandOver::CancelSend(quint64 ticket) {
+    if (!send_ || send_->ticket != ticket)
+        return;
+    if (send_->running) {
+        send_->reply = {}; // nobody to tell; the window shows the outcome as for any transfer
+        return;
+    }
+    const QString fileName = send_->fileName;
+    deadline_.stop();
+    send_.reset();
+    view_.ShowMessage(HandOverText::CalledOff(fileName));
+}
+
+void FileHandOver::TrySend() {
+    if (!send_ || send_->running || intake_.Gate() != IntakeGate::Open)
+        return;
+    // As if the file were dropped and Send File clicked.
+    if (!intake_.TakeDroppedFiles(LocalUrls({send_->path})))
+        return;
+    if (!intake_.SendChosenFile(send_->folder)) {
+        // Not started (it cannot be, with the gate open); never left hanging.
+        Finish(SendAnotherSend, HandOverText::AnotherSend());
+        return;
+    }
+    deadline_.stop();
+    send_->running = true;
+}
+
+void FileHandOver::WaitEnded() {
+    if (!send_ || send_->running)
+        return;
+    const SendExitCode code = Ready() ? CodeForGate(intake_.Gate()) : SendNotConnected;
+    view_.ShowMessage(HandOverText::WaitEndedMessage(send_->fileName, code, send_->waitSeconds));
+    Finish(code, HandOverText::WaitEnded(code, send_->waitSeconds));
+}
+
+void FileHandOver::Finish(int exitCode, const QString& text) {
+    deadline_.stop();
+    const SendReply reply = std::move(send_->reply);
+    send_.reset();
+    if (reply)
+        reply(exitCode, text);
+}
+
+} // namespace korva

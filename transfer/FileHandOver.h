@@ -1,0 +1,127 @@
+#pragma once
+
+#include "link/LinkStatus.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <functional>
+#include <optional>
+
+namespace korva {
+
+class ConnectionController;
+class FileIntakeControl;
+class IntakeView;
+
+// The outcome of a send handed over by a script (`--send`), which is also the exit code of the
+// command. One code per outcome; a failed transfer gives TransferFailedBase + its TransferResult.
+enum SendExitCode : int {
+    SendSent = 0,
+    SendNotReached = 1,      // the running program could not be reached or started, or did not understand
+    SendUsage = 2,           // the command line is wrong
+    SendRefused = 3,         // the intake refused the file, or the folder name is too long
+    SendNotConnected = 4,    // not connected (and identified, with a status) when the wait ended
+    SendMachining = 5,       // the machine was still machining when the wait ended
+    SendAnotherSend = 6,     // another send was already waiting or running
+    SendFetchingTools = 7,   // the tools were still being fetched when the wait ended
+    SendNoDisplay = 8,       // the program is not running and there is no display to start it on
+    SendClosed = 10,         // the program was closed, or disconnected, before the file was sent
+    SendTransferFailedBase = 20, // + TransferResult (21 no response ... 29 names too long)
+};
+
+// Texts of the hand-over shown in the message window and printed by the command.
+namespace HandOverText {
+// "File sent: part.nc"
+QString Sent(const QString& fileName);
+// Shown while a script's file waits for the machine.
+QString Waiting(const QString& fileName);
+// The reason the wait ended without sending, for the command's output (one line).
+QString WaitEnded(SendExitCode code, int waitSeconds);
+// The same in the message window, naming the file.
+QString WaitEndedMessage(const QString& fileName, SendExitCode code, int waitSeconds);
+QString AnotherSend();
+QString FolderTooLong(const QString& folder);
+QString NotTaken(const QString& fileName, const QString& refusal);
+QString Disconnected(const QString& fileName);
+QString Closed();
+QString CalledOff(const QString& fileName);
+} // namespace HandOverText
+
+// The program's desk for files that reach it other than by a drop: named on the command line, handed
+// over by a second start or by the desktop ("Open With", a drop on the Dock icon), or sent by a script.
+// Every one goes through the intake exactly as a drop does, behind the intake's gate; a refusal is
+// said in the message window. Lives on the UI thread.
+//
+// Until the program's first connection has the main window up and a status reply decoded, a handed
+// file waits (a newer hand-over replaces it); with AutoConnect clear it therefore waits until Connect.
+// From then on a hand-over is taken or refused at once.
+//
+// A script's send waits until the main window is up, the controller connected and stopped, and no
+// transfer or tool fetch runs, at most the given number of seconds; then the file is taken as if
+// dropped and sent as if Send File were clicked, with the folder given for this send only. One send at
+// a time: another one is refused while one waits or runs. Its outcome is reported once through the
+// reply function.
+class FileHandOver : public QObject {
+    Q_OBJECT
+public:
+    using SendReply = std::function<void(int exitCode, const QString& text)>;
+
+    FileHandOver(ConnectionController& controller, FileIntakeControl& intake, IntakeView& view,
+                 QObject* parent = nullptr);
+    ~FileHandOver() override; // a send still waiting or running is told SendClosed
+
+    // The main window is shown (true) or hidden.
+    void SetWindowUp(bool up);
+
+    // Files handed over at once (the first counts). Empty: nothing to take.
+    void OfferFiles(const QStringList& paths);
+
+    // A script's send. folder: the folder on the drive for this send only (none: MappedFolder).
+    // waitedMs: how much of the wait has passed already (while the program was being started); the
+    // texts name the whole wait. Returns a ticket for CancelSend, 0 when the request was answered at
+    // once.
+    quint64 RequestSend(const QString& path, const std::optional<QString>& folder, int waitSeconds,
+                        SendReply reply, qint64 waitedMs = 0);
+    // The script has gone: a send that still waits is called off (the message window says so); one
+    // that runs goes on and its outcome is shown as usual.
+    void CancelSend(quint64 ticket);
+
+    bool SendWaiting() const { return send_.has_value() && !send_->running; }
+    bool SendRunning() const { return send_.has_value() && send_->running; }
+    bool FilesHeld() const { return !held_.isEmpty(); }
+
+private:
+    struct PendingSend {
+        quint64 ticket = 0;
+        QString path;
+        QString fileName;
+        std::optional<QByteArray> folder;
+        int waitSeconds = 0;
+        SendReply reply;
+        bool running = false;
+    };
+
+    bool Ready() const;
+    void LinkChanged();
+    void DeliverHeld();
+    void TakeNow(const QStringList& paths);
+    void TrySend();
+    void WaitEnded();
+    void Finish(int exitCode, const QString& text);
+
+    ConnectionController& controller_;
+    FileIntakeControl& intake_;
+    IntakeView& view_;
+    bool windowUp_ = false;
+    bool statusSinceConnecting_ = false; // a status reply decoded since the link last started connecting
+    bool firstConnectionDone_ = false;
+    QStringList held_;
+    std::optional<PendingSend> send_;
+    QTimer deadline_;
+    quint64 nextTicket_ = 1;
+};
+
+} // namespace korva
