@@ -5,6 +5,7 @@
 #include "transfer/FileIntake.h"
 #include "transfer/FileIntakeControl.h"
 #include "transfer/IntakeView.h"
+#include "transfer/TransferRunner.h"
 #include "transfer/TransferTexts.h"
 
 #include <QUrl>
@@ -138,6 +139,13 @@ FileHandOver::FileHandOver(ConnectionController& controller, FileIntakeControl& 
         statusSinceConnecting_ = false;
         if (send_)
             Finish(SendClosed, HandOverText::Disconnected(send_->fileName));
+    });
+    // A transfer stopped in the window (the Stop Sending button, or Stop when closing or
+    // disconnecting) reports no outcome of its own: the script learns it here, with what the drive
+    // now holds.
+    connect(&intake.Runner(), &TransferRunner::StoppedBeforeOutcome, this, [this](const QString& message) {
+        if (send_ && send_->running)
+            Finish(SendStopped, message);
     });
     connect(&controller, &C::TransferSent, this, [this](const QString&) {
         if (send_ && send_->running)

@@ -29,6 +29,7 @@ enum SendExitCode : int {
     SendFetchingTools = 7,   // the tools were still being fetched when the wait ended
     SendNoDisplay = 8,       // the program is not running and there is no display to start it on
     SendClosed = 10,         // the program was closed, or disconnected, before the file was sent
+    SendStopped = 11,        // the transfer was stopped in the window (Stop Sending, or Stop when asked)
     SendTransferFailedBase = 20, // + TransferResult (21 no response ... 29 names too long)
 };
 

@@ -103,6 +103,9 @@ public:
     // is kept.
     void MapDroppedFolder(const QList<QUrl>& urls);
 
+    // The runner the sends go through (for those who follow how a transfer ends).
+    TransferRunner& Runner() { return runner_; }
+
 private:
     enum class Phase { NeverConnected, Connecting, Connected, Disconnected };
 

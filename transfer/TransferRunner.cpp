@@ -1,5 +1,7 @@
 #include "transfer/TransferRunner.h"
 
+#include "transfer/TransferTexts.h"
+
 #include <QMetaObject>
 
 namespace korva {
@@ -50,8 +52,16 @@ std::optional<StoppedTransfer> TransferRunner::StopAndWait() {
         // Read after the join: the engine wrote them last before its Finish steps.
         stopped = StoppedTransfer{fileName_, shared_.TransferProgress.SentBytes.load(), engine_->FileBytes()};
     }
+    // Sent whole (LinkFileSent) or failed (a result in place): that outcome is reported as usual.
+    const bool outcomeFollows = link_.LinkStatus.TransferResult.load() != TransferNone ||
+                                link_.LinkStatus.LinkState.load() == LinkFileSent;
+    const QString fileName = fileName_;
     engine_.reset();
     DeliverPending();
+    if (running && !outcomeFollows)
+        Q_EMIT StoppedBeforeOutcome(stopped ? IncompleteFileText(stopped->fileName, stopped->sentBytes,
+                                                                 stopped->fileBytes)
+                                            : NotSentText(fileName));
     return stopped;
 }
 

@@ -71,6 +71,10 @@ Q_SIGNALS:
     // An engine has run its Finish steps (sent, failed or stopped); delivered on this object's
     // thread, after StatusRedrawRequested.
     void Ended();
+    // StopAndWait ended a running engine before it had sent the file or failed, so no outcome
+    // follows. message: the incomplete-file text when the controller's drive may hold the file cut
+    // short, otherwise that the file was not sent. Emitted before StopAndWait returns.
+    void StoppedBeforeOutcome(const QString& message);
 
 private:
     void Post(std::optional<QString> text, bool redraw);

@@ -42,6 +42,10 @@ QString IncompleteFileText(const QString& fileName, std::int64_t sentBytes, std:
            QStringLiteral(" KB");
 }
 
+QString NotSentText(const QString& fileName) {
+    return fileName + QStringLiteral(" was not sent: sending was stopped");
+}
+
 QString EstimateText(double elapsedSeconds, std::int32_t sentBytes, std::int32_t totalBytes) {
     if (!(elapsedSeconds > 0))
         return QStringLiteral("Starting...");

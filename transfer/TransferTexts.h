@@ -36,4 +36,7 @@ QString StopQuestionText(const QString& fileName, std::int32_t percent);
 // ("600 bytes of 900 bytes"), so that the text never reads as if the file were whole.
 QString IncompleteFileText(const QString& fileName, std::int64_t sentBytes, std::int64_t fileBytes);
 
+// A transfer stopped before its FileStart request left: "part.nc was not sent: sending was stopped".
+QString NotSentText(const QString& fileName);
+
 } // namespace korva

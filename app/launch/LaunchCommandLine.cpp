@@ -176,6 +176,7 @@ QString LaunchUsageText() {
         "   7  the tools were still being fetched when the wait ended\n"
         "   8  no display to start KORVA Rivo on\n"
         "  10  KORVA Rivo was closed, or disconnected, before the file was sent\n"
+        "  11  sending was stopped in the window; the output says what the drive holds\n"
         "  21  no response from KORVA          26  the file could not be read\n"
         "  22  no USB flash drive in KORVA     27  the file changed while it was sent\n"
         "  23  KORVA refused the file start    28  the file is too large (2 GB or more)\n"

@@ -167,6 +167,7 @@ private Q_SLOTS:
     void oneSendAtATimeAndNoneLeftBehind();
     void waitSpentWhileTheProgramStartedCounts();
     void sendTakesTheFileAsADropAndSendsItAsSendFile();
+    void sendStoppedInTheWindowEndsTheCommand();
 };
 
 void FileHandOverTest::everyRouteTakesAFileAsADropDoes_data() {
@@ -494,6 +495,55 @@ void FileHandOverTest::sendTakesTheFileAsADropAndSendsItAsSendFile() {
     });
     QTRY_COMPARE_WITH_TIMEOUT(second.sendCode, int(SendTransferFailedBase) + int(TransferNoUsbDrive), Patience);
     QCOMPARE(second.sendText, TransferOutcomeMessage(TransferNoUsbDrive, QStringLiteral("part.nc")));
+}
+
+// Stop Sending reports no transfer outcome of its own; the script must still hear how it ended and
+// must not wait for ever.
+void FileHandOverTest::sendStoppedInTheWindowEndsTheCommand() {
+    QTemporaryDir usb;
+    QTemporaryDir files;
+    QVERIFY(usb.isValid() && files.isValid());
+    sim::SimulatorOptions options;
+    options.address = loopback::FileHandOver.At(0);
+    options.usbFolder = usb.path();
+    options.replyDelayMs = 2; // slow enough to stop it part-way
+    sim::ControllerSimulator simulator(options);
+    QString error;
+    QVERIFY2(simulator.Start(&error), qPrintable(error));
+
+    Rig rig([](SettingsRecord& r) {
+        r.AutoConnect.Set(true);
+        r.ControllerIp = loopback::FileHandOver.OctetsAt(0);
+    });
+    rig.W().show();
+    rig.desk.SetWindowUp(true);
+
+    const QString path = files.filePath(QStringLiteral("part.nc"));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(980 * 1024, 'g'));
+    }
+    rig.desk.RequestSend(path, std::nullopt, 600, [&rig](int code, const QString& text) {
+        rig.sendCode = code;
+        rig.sendText = text;
+    });
+    auto& progress = rig.W().Transfer().Shared().TransferProgress;
+    QTRY_VERIFY_WITH_TIMEOUT(rig.desk.SendRunning() && progress.Percent.load() >= 5, Patience);
+    QVERIFY(rig.W().Transfer().StopSending());
+    QCOMPARE(rig.sendCode, int(SendStopped));
+    QVERIFY2(rig.sendText.startsWith(QStringLiteral("part.nc on the machine is incomplete: ")),
+             qPrintable(rig.sendText));
+    QVERIFY(rig.sendText.endsWith(QStringLiteral(" KB of 980 KB")));
+    QVERIFY(!rig.desk.SendRunning() && !rig.desk.SendWaiting());
+
+    // The desk is free again: the next send is taken, not refused as another one.
+    rig.sendCode = -1;
+    rig.desk.RequestSend(path, std::nullopt, 600, [&rig](int code, const QString& text) {
+        rig.sendCode = code;
+        rig.sendText = text;
+    });
+    QTRY_COMPARE_WITH_TIMEOUT(rig.sendCode, int(SendSent), 4 * Patience);
 }
 
 int main(int argc, char** argv) {
