@@ -1,5 +1,6 @@
 #include "app/controls/ErrorHandler.h"
 
+#include "app/core/AppDataFolder.h"
 #include "app/core/SettingsError.h"
 #include "app/core/Version.h"
 #include "look/Texts.h"
@@ -49,7 +50,7 @@ QString ErrorText(const std::exception& error) {
 }
 
 KorvaApplication::KorvaApplication(int& argc, char** argv) : QApplication(argc, argv) {
-    setApplicationName(QStringLiteral("KORVA Rivo"));
+    SetProgramName();
     setApplicationDisplayName(QStringLiteral("KORVA Rivo"));
     setDesktopFileName(QString::fromLatin1(version::AppId)); // the desktop entry, icon and Wayland app id
     // Windows are ended only by the program's own exit paths (close buttons, closing a working

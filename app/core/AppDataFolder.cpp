@@ -36,6 +36,10 @@ QString SettingsFolderFor(const QString& executablePath, const QString& userConf
     return folder;
 }
 
+void SetProgramName() {
+    QCoreApplication::setApplicationName(QString::fromUtf8(version::ProductName));
+}
+
 QString CurrentAppDataFolder() {
     return SettingsFolderFor(QCoreApplication::applicationFilePath(),
                              QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation));

@@ -20,6 +20,10 @@ QString AppDataFolderFor(const QString& executablePath);
 // Every other copy uses AppDataFolderFor(executablePath), the folder beside its bundle.
 QString SettingsFolderFor(const QString& executablePath, const QString& userConfigFolder);
 
+// Names the program "KORVA Rivo" for Qt's standard folders. The application object does this; a
+// bare QCoreApplication made before it (the start-up decision) must too, before it asks for a folder.
+void SetProgramName();
+
 // SettingsFolderFor() of the running executable, with QStandardPaths::AppConfigLocation as the user's
 // folder. Needs the application object to exist (its name names the user's folder).
 QString CurrentAppDataFolder();

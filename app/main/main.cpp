@@ -50,6 +50,7 @@ struct Decision {
 Decision Decide(int argc, char** argv, const LaunchCommand& command) {
     Decision decision;
     QCoreApplication core(argc, argv);
+    SetProgramName(); // the user's configuration folder is named after it
     QTextStream out(stdout);
     QTextStream err(stderr);
 
