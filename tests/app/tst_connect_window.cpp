@@ -13,6 +13,7 @@
 #include "link/LinkStatus.h"
 #include "sim/ControllerSimulator.h"
 #include "support/AppTestSupport.h"
+#include "support/FocusChecks.h"
 #include "support/LoopbackAddresses.h"
 #include "support/MainWindowFixture.h"
 #include "support/WidgetEvents.h"
@@ -62,23 +63,10 @@ struct ConnectFixture {
     }
 };
 
-constexpr QRgb Accent = 0xFF65E2FC;
-
-// Shows the window and waits until it has the keyboard.
-bool ShowActive(QWidget& window) {
-    window.show();
-    window.activateWindow();
-    return QTest::qWaitForWindowActive(&window);
-}
-
 // Keys as the user types them: each one goes to whichever control has the focus at that moment.
 void TypeKeys(const QString& keys, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     for (const QChar c : keys)
         QTest::keyClick(QApplication::focusWidget(), c.toLatin1(), modifiers);
-}
-
-void PressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    QTest::keyClick(QApplication::focusWidget(), key, modifiers);
 }
 
 QStringList OctetTexts(TfrmConnect& window) {
@@ -86,19 +74,6 @@ QStringList OctetTexts(TfrmConnect& window) {
     for (QLineEdit* box : window.OctetBoxes())
         texts << box->text();
     return texts;
-}
-
-// The focus ring lies around the control, in the accent colour, in what the window shows.
-void VerifyFocusRingAround(QWidget& window, QWidget* control) {
-    auto* ring = window.findChild<QWidget*>(QStringLiteral("FocusRing"));
-    QVERIFY2(ring, "no focus ring");
-    QVERIFY2(ring->isVisible(), qPrintable(control->objectName()));
-    const QRect place(control->mapTo(&window, QPoint(0, 0)), control->size());
-    QVERIFY2(ring->geometry().contains(place) && ring->geometry() != place,
-             qPrintable(control->objectName()));
-    const QImage shown = window.grab().toImage();
-    const QPoint topMiddle(ring->x() + ring->width() / 2, ring->y());
-    QCOMPARE(shown.pixel(topMiddle * shown.devicePixelRatio()) | 0xFF000000u, Accent);
 }
 
 } // namespace
