@@ -10,8 +10,8 @@ set -euo pipefail
 
 # clang and libclang-rt-dev (its libclang_rt.fuzzer) build the fuzz targets; llvm brings the
 # symbolizer for readable sanitizer reports. dpkg-dev (dpkg-shlibdeps) and file (CPack's Debian
-# generator finds the executables with it) make the Debian package; desktop-file-utils and
-# shared-mime-info check the desktop entry and the MIME file.
+# generator finds the executables with it) make the Debian package; desktop-file-utils,
+# shared-mime-info and appstream check the desktop entry, the MIME file and the metainfo.
 packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-svg-dev qt6-qpa-plugins libgl1-mesa-dev
@@ -20,7 +20,7 @@ packages=(
     locales
     clang libclang-rt-dev llvm
     dbus-daemon dunst
-    dpkg-dev file desktop-file-utils shared-mime-info
+    dpkg-dev file desktop-file-utils shared-mime-info appstream
 )
 locale_gen=${KORVA_LOCALE_GEN:-/etc/locale.gen}
 
