@@ -197,7 +197,8 @@ bool TfrmMain::FormCloseQuery() {
     // The program ends once the machinist has read what the stop left on the drive (asking again
     // should another file have been sent meanwhile).
     if (TfrmMessage* message = TfrmMessage::Instance(); message && message->isVisible()) {
-        connect(
+        disconnect(closeWhenMessageRead_);
+        closeWhenMessageRead_ = connect(
             message, &TfrmMessage::Dismissed, this,
             [this] {
                 if (FormCloseQuery())
@@ -249,6 +250,9 @@ void TfrmMain::Img_Button_DisconnectClick() {
     TfrmMessage* message = TfrmMessage::Instance();
     if (message)
         message->hide();
+    // A close that waited for that message to be read is called off with it: the user chose to go
+    // back to the connect window, not to end the program at some later OK.
+    disconnect(closeWhenMessageRead_);
     transfer_->StopSending();
     // The link, its threads and its timers are stopped first; from here on the connect window comes
     // back whatever happens to the settings, or the user would be left in a window that shows

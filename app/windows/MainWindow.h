@@ -165,6 +165,9 @@ private:
     std::unique_ptr<NotificationRules> notifications_;
     bool minimisedByButton_ = false;
     bool destroyed_ = false;
+    // A close that stopped a transfer ends the program once the message about the file cut short has
+    // been read; a Disconnect meanwhile puts that message away and calls the close off.
+    QMetaObject::Connection closeWhenMessageRead_;
 };
 
 } // namespace korva

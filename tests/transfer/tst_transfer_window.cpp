@@ -1059,10 +1059,21 @@ void TransferWindowTest::stoppingATransferAsksFirst() {
         break;
     }
     case StopRoute::CloseEvent:
-    case StopRoute::CloseButton:
+    case StopRoute::CloseButton: {
         // The program ends once the message has been read; until then the window stays.
         QVERIFY(w.isVisible());
+        // Disconnect instead of OK goes back to the connect window and calls the close off: a later
+        // OK on another message does not end the program.
+        Click(w.Img_Button_Disconnect());
+        QVERIFY(rig.f().connectWindow->isVisible());
+        QVERIFY(!rig.windows.message.isVisible());
+        rig.windows.message.ShowMessage(QStringLiteral("Another message"));
+        QTimer::singleShot(0, &rig.windows.message, [&] { rig.windows.message.Img_Button_OKClick(); });
+        QTimer::singleShot(300, qApp, [] { QCoreApplication::exit(7); });
+        QCOMPARE(QCoreApplication::exec(), 7);
+        QVERIFY(!rig.windows.message.isVisible());
         break;
+    }
     default:
         // Connected as before: the link polls and the status line is drawn again.
         QVERIFY(w.isVisible());
