@@ -137,7 +137,7 @@ FileHandOver::FileHandOver(ConnectionController& controller, FileIntakeControl& 
     });
     connect(&controller, &C::Disconnecting, this, [this] {
         statusSinceConnecting_ = false;
-        if (send_)
+        if (send_ && !FinishWithArrivedOutcome())
             Finish(SendClosed, HandOverText::Disconnected(send_->fileName));
     });
     // A transfer stopped in the window (the Stop Sending button, or Stop when closing or
@@ -158,7 +158,7 @@ FileHandOver::FileHandOver(ConnectionController& controller, FileIntakeControl& 
 }
 
 FileHandOver::~FileHandOver() {
-    if (send_) {
+    if (send_ && !FinishWithArrivedOutcome()) {
         const SendReply reply = std::move(send_->reply);
         send_.reset();
         if (reply)
@@ -282,6 +282,23 @@ void FileHandOver::TrySend() {
     }
     deadline_.stop();
     send_->running = true;
+}
+
+bool FileHandOver::FinishWithArrivedOutcome() {
+    if (!send_ || !send_->running)
+        return false;
+    const KORVA_Status_Structure& status = controller_.Link().LinkStatus;
+    if (status.LinkState.load() == LinkFileSent) {
+        Finish(SendSent, HandOverText::Sent(send_->fileName));
+        return true;
+    }
+    const std::int32_t result = status.TransferResult.load();
+    if (result >= TransferNoResponse && result <= TransferLastResult) {
+        const QString fileName = send_->fileName;
+        Finish(SendTransferFailedBase + result, TransferOutcomeMessage(result, fileName));
+        return true;
+    }
+    return false;
 }
 
 void FileHandOver::WaitEnded() {

@@ -10,6 +10,7 @@
 #include "sim/ControllerSimulator.h"
 #include "support/LoopbackAddresses.h"
 #include "support/MainWindowFixture.h"
+#include "support/RandomBytes.h"
 #include "transfer/FileHandOver.h"
 #include "transfer/FileIntake.h"
 #include "transfer/FileIntakeControl.h"
@@ -168,6 +169,8 @@ private Q_SLOTS:
     void waitSpentWhileTheProgramStartedCounts();
     void sendTakesTheFileAsADropAndSendsItAsSendFile();
     void sendStoppedInTheWindowEndsTheCommand();
+    void outcomeNotYetShownIsWhatADisconnectReports_data();
+    void outcomeNotYetShownIsWhatADisconnectReports();
 };
 
 void FileHandOverTest::everyRouteTakesAFileAsADropDoes_data() {
@@ -544,6 +547,68 @@ void FileHandOverTest::sendStoppedInTheWindowEndsTheCommand() {
         rig.sendText = text;
     });
     QTRY_COMPARE_WITH_TIMEOUT(rig.sendCode, int(SendSent), 4 * Patience);
+}
+
+void FileHandOverTest::outcomeNotYetShownIsWhatADisconnectReports_data() {
+    QTest::addColumn<bool>("usbDrive");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("sent whole") << true << int(SendSent) << "File sent: part.nc";
+    QTest::newRow("no USB drive") << false << int(SendTransferFailedBase) + int(TransferNoUsbDrive)
+                                  << TransferOutcomeMessage(TransferNoUsbDrive, QStringLiteral("part.nc"));
+}
+
+// The engine has ended and the window's next tick, which reports the outcome, has not come yet when
+// the user disconnects: the script learns what happened to the file, not that the send was called
+// off (a script told "not sent" about a file that was sent may well send it again).
+void FileHandOverTest::outcomeNotYetShownIsWhatADisconnectReports() {
+    QFETCH(bool, usbDrive);
+    QFETCH(int, code);
+    QFETCH(QString, text);
+    QTemporaryDir usb;
+    QTemporaryDir files;
+    QVERIFY(usb.isValid() && files.isValid());
+    sim::SimulatorOptions options;
+    options.address = loopback::FileHandOver.At(0);
+    if (usbDrive)
+        options.usbFolder = usb.path();
+    sim::ControllerSimulator simulator(options);
+    QString error;
+    QVERIFY2(simulator.Start(&error), qPrintable(error));
+
+    Rig rig([](SettingsRecord& r) {
+        r.AutoConnect.Set(true);
+        r.ControllerIp = loopback::FileHandOver.OctetsAt(0);
+    });
+    rig.W().show();
+    rig.desk.SetWindowUp(true);
+    const QString path = files.filePath(QStringLiteral("part.nc"));
+    const QByteArray bytes = RandomBytes(3 * 1422 + 5, 3);
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    rig.desk.RequestSend(path, std::nullopt, 600, [&rig](int c, const QString& t) {
+        rig.sendCode = c;
+        rig.sendText = t;
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(rig.desk.SendRunning(), Patience);
+    // From here on no tick reports anything.
+    rig.W().tmr_Get_KORVA_Info()->stop();
+    const KORVA_Status_Structure& status = rig.W().Link().LinkStatus;
+    QTRY_VERIFY_WITH_TIMEOUT(status.LinkState.load() == LinkFileSent || status.TransferResult.load() != TransferNone,
+                             Patience);
+    QCOMPARE(rig.sendCode, -1);
+    rig.W().Img_Button_DisconnectClick();
+    QCOMPARE(rig.sendCode, code);
+    QCOMPARE(rig.sendText, text);
+    if (usbDrive) {
+        QFile arrived(usb.filePath(QStringLiteral("part.nc")));
+        QVERIFY(arrived.open(QIODevice::ReadOnly));
+        QCOMPARE(arrived.readAll(), bytes);
+    }
+    QVERIFY(!rig.desk.SendRunning() && !rig.desk.SendWaiting());
 }
 
 int main(int argc, char** argv) {
