@@ -28,6 +28,13 @@ HandOverAnswer AskRunningProgram(const QString& serverName, const QJsonObject& r
     QElapsedTimer clock;
     clock.start();
     for (;;) {
+        // Looked at before every try: a socket put there by another user, meanwhile too, is never
+        // told a file's path nor believed about an outcome.
+        if (QString why; !HandOverSocketIsOwn(serverName, &why)) {
+            answer.kind = HandOverAnswer::Kind::Foreign;
+            answer.text = why;
+            return answer;
+        }
         socket.connectToServer(serverName);
         if (socket.waitForConnected(std::max(100, int(std::min<qint64>(1000, connectPatienceMs - clock.elapsed())))))
             break;
@@ -161,7 +168,15 @@ int RunSendCommand(const LaunchCommand& command, const SendCommandContext& conte
 
     HandOverAnswer answer = AskRunningProgram(context.serverName, request(), 1000);
     if (answer.kind == HandOverAnswer::Kind::Unreachable) {
-        if (!InstanceLock::ProgramRuns(context.settingsFolder)) {
+        QString lockError;
+        const InstanceLock::Result lock = InstanceLock::Probe(context.settingsFolder, &lockError);
+        // A program there cannot hold the lock nor be found by it: one started now would not be
+        // either, and every further --send would start yet another.
+        if (lock == InstanceLock::Result::Unavailable)
+            return finish(SendNotReached, QStringLiteral("KORVA Rivo cannot use its settings folder (") + lockError +
+                                              QStringLiteral("), so no running program can be found: ") + fileName +
+                                              QStringLiteral(" was not sent"));
+        if (lock == InstanceLock::Result::Taken) {
             if (context.displayAvailable && !context.displayAvailable())
                 return finish(SendNoDisplay, QStringLiteral("KORVA Rivo does not run, and there is no display to "
                                                             "start it on: ") +
@@ -182,6 +197,9 @@ int RunSendCommand(const LaunchCommand& command, const SendCommandContext& conte
                                           QStringLiteral(" was not sent"));
     case HandOverAnswer::Kind::Gone:
         return finish(SendClosed, HandOverText::Closed());
+    case HandOverAnswer::Kind::Foreign:
+        return finish(SendNotReached, QStringLiteral("KORVA Rivo was not asked: ") + answer.text + QStringLiteral(": ") +
+                                          fileName + QStringLiteral(" was not sent"));
     case HandOverAnswer::Kind::Garbled:
         break;
     }

@@ -19,6 +19,7 @@ struct HandOverAnswer {
         Unreachable, // nobody listened within the patience
         Gone,        // the program went away before it answered
         Garbled,     // the answer was not of this protocol (version, form)
+        Foreign,     // what lies at the socket's place is not this user's socket: not asked (text: what)
     };
     Kind kind = Kind::Unreachable;
     int code = 1;

@@ -93,9 +93,11 @@ void HandOverServer::Serve(QLocalSocket* socket) {
     connect(socket, &QLocalSocket::readyRead, this, [this, guarded, session] {
         if (!guarded)
             return;
+        if (session->requestSeen) {
+            guarded->readAll(); // one request per connection; anything more is dropped, not kept
+            return;
+        }
         session->reader.Append(guarded->readAll());
-        if (session->requestSeen)
-            return; // one request per connection; anything more is ignored
         if (session->reader.Overflowed()) {
             session->requestSeen = true;
             ReplyAndClose(guarded, 1, QStringLiteral("request too long"));

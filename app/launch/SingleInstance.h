@@ -13,9 +13,21 @@ namespace korva {
 // and a socket of its own.
 inline constexpr char InstanceLockFileName[] = "KORVA_Link.lock";
 
-// The local socket's name for a settings folder: short (socket paths are), the same for every
-// spelling of the folder that leads to the same place, and different for another user.
+// The folder the hand-over sockets live in: the desktop session's runtime folder (XDG_RUNTIME_DIR)
+// when it is this user's alone, as it should be, otherwise the temporary folder (on macOS that is
+// already one of the user's own).
+QString HandOverSocketFolder();
+
+// The local socket for a settings folder, as a full path inside HandOverSocketFolder(): short (socket
+// paths are), the same for every spelling of the folder that leads to the same place, and different
+// for another user.
 QString HandOverServerName(const QString& settingsFolder);
+
+// Whether the asking side may talk to what lies at the socket `serverName` (a full path, or a bare
+// name in the temporary folder, as QLocalSocket takes it): nothing there yet, or a socket that belongs
+// to this user. Anything else (a socket another user put there first, a plain file) may not be
+// trusted with a file's path nor believed about its outcome; `why` then says what was found.
+bool HandOverSocketIsOwn(const QString& serverName, QString* why = nullptr);
 
 class InstanceLock {
 public:
@@ -30,8 +42,11 @@ public:
     QString FilePath() const { return path_; }
     QString ErrorText() const;
 
-    // Whether a program holds the lock of this folder now (takes the lock and gives it back at once).
-    static bool ProgramRuns(const QString& settingsFolder);
+    // Whether a program holds the lock of this folder now (takes the lock and gives it back at once):
+    // HeldByAnother when one does, Taken when none does, Unavailable when the folder's lock cannot be
+    // written at all (then `error` says why), in which case no program there can be found either.
+    static Result Probe(const QString& settingsFolder, QString* error = nullptr);
+    static bool ProgramRuns(const QString& settingsFolder) { return Probe(settingsFolder) == Result::HeldByAnother; }
 
 private:
     QString path_;

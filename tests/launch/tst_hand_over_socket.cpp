@@ -6,19 +6,28 @@
 #include "app/launch/HandOverProtocol.h"
 #include "app/launch/HandOverServer.h"
 #include "app/launch/SingleInstance.h"
+#include "transfer/FileHandOver.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLocalSocket>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <QTextStream>
 #include <QUuid>
 #include <memory>
+
+#if defined(Q_OS_UNIX)
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 using namespace korva;
 
@@ -78,6 +87,12 @@ private Q_SLOTS:
     void nobodyListening();
     void socketLeftByACrashIsReplaced();
     void namesFollowTheFolder();
+    void socketFolderIsTheSessionsOwn_data();
+    void socketFolderIsTheSessionsOwn();
+    void askingSideTalksOnlyToItsOwnUsersSocket_data();
+    void askingSideTalksOnlyToItsOwnUsersSocket();
+    void sendStartsAProgramOnlyWhereOneCanBeFound_data();
+    void sendStartsAProgramOnlyWhereOneCanBeFound();
     void lockIsOneProgramPerFolderAndAKilledHoldersLockIsTaken();
 };
 
@@ -312,8 +327,159 @@ void HandOverSocketTest::namesFollowTheFolder() {
     QCOMPARE(HandOverServerName(a.path()), nameA);
     QCOMPARE(HandOverServerName(link + u'/'), nameA); // the same folder however it is reached
     QVERIFY(HandOverServerName(b.path() + u'/') != nameA);
-    QVERIFY(nameA.size() <= 40); // socket paths are short
-    QVERIFY(nameA.startsWith(QStringLiteral("korva-rivo-")));
+    // A full path in the socket folder, short enough for a socket's address.
+    QCOMPARE(QFileInfo(nameA).path(), HandOverSocketFolder());
+    QVERIFY(QFileInfo(nameA).fileName().startsWith(QStringLiteral("korva-rivo-")));
+    QVERIFY(QFileInfo(nameA).fileName().size() <= 40);
+}
+
+void HandOverSocketTest::socketFolderIsTheSessionsOwn_data() {
+    QTest::addColumn<QString>("runtime"); // "<own>": a folder of this user's, "<unset>": no variable
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("used");
+    QTest::newRow("the user's own, 0700") << "<own>" << 0700 << true;
+    QTest::newRow("readable by others, 0755") << "<own>" << 0755 << false;
+    QTest::newRow("writable by the group, 0770") << "<own>" << 0770 << false;
+    QTest::newRow("not set") << "<unset>" << 0 << false;
+    QTest::newRow("relative") << "run/user" << 0 << false;
+    QTest::newRow("missing") << "/nonexistent/korva-runtime" << 0 << false;
+}
+
+// Sockets live in the session's runtime folder when it is this user's alone; anywhere else another
+// user could have put a socket under the name first.
+void HandOverSocketTest::socketFolderIsTheSessionsOwn() {
+#if defined(Q_OS_MACOS) || !defined(Q_OS_UNIX)
+    QSKIP("the temporary folder is the user's own here");
+#else
+    QFETCH(QString, runtime);
+    QFETCH(int, mode);
+    QFETCH(bool, used);
+    QTemporaryDir base;
+    QVERIFY(base.isValid());
+    const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
+    const bool wasSet = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
+    const auto restore = qScopeGuard([&] {
+        if (wasSet)
+            qputenv("XDG_RUNTIME_DIR", saved);
+        else
+            qunsetenv("XDG_RUNTIME_DIR");
+    });
+    QString folder = runtime;
+    if (runtime == QLatin1String("<own>")) {
+        folder = base.filePath(QStringLiteral("run"));
+        QVERIFY(QDir().mkdir(folder));
+        QCOMPARE(::chmod(QFile::encodeName(folder).constData(), mode_t(mode)), 0);
+    }
+    if (runtime == QLatin1String("<unset>"))
+        qunsetenv("XDG_RUNTIME_DIR");
+    else
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(folder));
+    QCOMPARE(HandOverSocketFolder(), used ? folder : QDir::tempPath());
+    QCOMPARE(QFileInfo(HandOverServerName(base.path())).path(), HandOverSocketFolder());
+#endif
+}
+
+void HandOverSocketTest::askingSideTalksOnlyToItsOwnUsersSocket_data() {
+    QTest::addColumn<QString>("what");
+    QTest::newRow("a plain file under the name") << "file";
+    QTest::newRow("a listening socket of another user") << "foreign socket";
+    QTest::newRow("a listening socket of this user") << "own socket";
+}
+
+// Whoever listens under the name is told a file's path and believed about its outcome: only a socket
+// of this user's may be asked.
+void HandOverSocketTest::askingSideTalksOnlyToItsOwnUsersSocket() {
+#if !defined(Q_OS_UNIX)
+    QSKIP("local sockets are named pipes here");
+#else
+    QFETCH(QString, what);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString name = folder.filePath(QStringLiteral("korva-rivo-test"));
+    int opens = 0;
+    HandOverServer server({[&](const QStringList&, const QString&) { ++opens; }, {}, {}, {}});
+    if (what == QLatin1String("file")) {
+        QFile plain(name);
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+    } else {
+        QVERIFY(server.Listen(name));
+        if (what == QLatin1String("foreign socket")) {
+            if (::geteuid() != 0)
+                QSKIP("giving a socket to another user needs root");
+            QCOMPARE(::chown(QFile::encodeName(name).constData(), 65534, 65534), 0);
+        }
+    }
+    QString why;
+    const bool own = HandOverSocketIsOwn(name, &why);
+    const HandOverAnswer answer = AskInThread(name, OpenRequest({QStringLiteral("/jobs/part.nc")}, {}), 500);
+    QTest::qWait(50);
+    if (what == QLatin1String("own socket")) {
+        QVERIFY(own);
+        QCOMPARE(int(answer.kind), int(HandOverAnswer::Kind::Done));
+        QTRY_COMPARE_WITH_TIMEOUT(opens, 1, Patience);
+        return;
+    }
+    QVERIFY(!own);
+    QCOMPARE(int(answer.kind), int(HandOverAnswer::Kind::Foreign));
+    QCOMPARE(answer.text, why);
+    QVERIFY2(answer.text.contains(name), qPrintable(answer.text));
+    QCOMPARE(opens, 0);
+#endif
+}
+
+void HandOverSocketTest::sendStartsAProgramOnlyWhereOneCanBeFound_data() {
+    QTest::addColumn<bool>("folderUsable");
+    QTest::addColumn<bool>("display");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<int>("starts");
+    QTest::addColumn<QString>("output");
+    QTest::newRow("settings folder without a lock") << false << true << int(SendNotReached) << 0
+                                                    << "KORVA Rivo cannot use its settings folder";
+    QTest::newRow("no display") << true << false << int(SendNoDisplay) << 0
+                                << "KORVA Rivo does not run, and there is no display";
+    QTest::newRow("nobody runs: one is started") << true << true << int(SendNotReached) << 1
+                                                 << "KORVA Rivo could not be started: refused by the test";
+}
+
+// Where no running program answers, --send starts one only where that one could be found: not for a
+// settings folder whose lock cannot be written (every further --send would start yet another, none
+// of them reachable), not without a display.
+void HandOverSocketTest::sendStartsAProgramOnlyWhereOneCanBeFound() {
+    QFETCH(bool, folderUsable);
+    QFETCH(bool, display);
+    QFETCH(int, code);
+    QFETCH(int, starts);
+    QFETCH(QString, output);
+    QTemporaryDir base;
+    QVERIFY(base.isValid());
+    const QString job = base.filePath(QStringLiteral("part.nc"));
+    {
+        QFile file(job);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("G0 X0\n");
+    }
+    // A folder below a plain file can hold no lock, for root as for anyone.
+    const QString settingsFolder = folderUsable ? base.path() : job + QStringLiteral("/settings");
+    LaunchCommand command;
+    command.mode = LaunchCommand::Mode::Send;
+    command.sendFile = job;
+    command.waitSeconds = 5;
+    SendCommandContext context;
+    context.settingsFolder = settingsFolder;
+    context.serverName = base.filePath(QStringLiteral("korva-rivo-nobody"));
+    context.startPatienceMs = 300;
+    int started = 0;
+    context.startProgram = [&](QString* error) {
+        ++started;
+        *error = QStringLiteral("refused by the test");
+        return false;
+    };
+    context.displayAvailable = [display] { return display; };
+    QString text;
+    QTextStream out(&text);
+    QCOMPARE(RunSendCommand(command, context, out), code);
+    QCOMPARE(started, starts);
+    QVERIFY2(text.startsWith(output), qPrintable(text));
 }
 
 void HandOverSocketTest::lockIsOneProgramPerFolderAndAKilledHoldersLockIsTaken() {
