@@ -134,12 +134,23 @@ struct Rig {
             QCoreApplication::processEvents();
             break;
         case Route::Send:
-            desk.RequestSend(paths.first(), std::nullopt, waitSeconds, [this](int code, const QString& text) {
-                sendCode = code;
-                sendText = text;
-            });
+            Send(paths.first(), std::nullopt, waitSeconds);
             break;
         }
+    }
+
+    // A script's send; its reply lands in sendCode and sendText.
+    void Send(const QString& path, const std::optional<QString>& folder = std::nullopt, int waitSeconds = 600) {
+        desk.RequestSend(path, folder, waitSeconds, [this](int code, const QString& text) {
+            sendCode = code;
+            sendText = text;
+        });
+    }
+
+    // The window up, for a rig whose settings connect it (ConnectsTo).
+    void WindowUp() {
+        W().show();
+        desk.SetWindowUp(true);
     }
 
     MainWindowFixture f;
@@ -148,6 +159,19 @@ struct Rig {
     int sendCode = -1;
     QString sendText;
 };
+
+// Settings that connect at start to the simulator at this test's address `i`.
+std::function<void(SettingsRecord&)> ConnectsTo(int i) {
+    return [i](SettingsRecord& r) {
+        r.AutoConnect.Set(true);
+        r.ControllerIp = loopback::FileHandOver.OctetsAt(i);
+    };
+}
+
+bool WriteBytes(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
 
 } // namespace
 
@@ -442,24 +466,15 @@ void FileHandOverTest::sendTakesTheFileAsADropAndSendsItAsSendFile() {
     simulator.SetMachineState(LinkPacket::MachineStateMachining);
 
     Rig rig([](SettingsRecord& r) {
-        r.AutoConnect.Set(true);
-        r.ControllerIp = loopback::FileHandOver.OctetsAt(0);
+        ConnectsTo(0)(r);
         r.MappedFolder.Assign(QStringLiteral("KEEP"));
     });
-    rig.W().show();
-    rig.desk.SetWindowUp(true);
+    rig.WindowUp();
 
     const QByteArray bytes = QByteArray(5000, 'g') + "M30\n";
     const QString path = files.filePath(QStringLiteral("part.nc"));
-    {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-    }
-    rig.desk.RequestSend(path, QStringLiteral("JOBS"), 600, [&rig](int code, const QString& text) {
-        rig.sendCode = code;
-        rig.sendText = text;
-    });
+    QVERIFY(WriteBytes(path, bytes));
+    rig.Send(path, QStringLiteral("JOBS"));
     // It waits while the machine is machining...
     QTRY_VERIFY_WITH_TIMEOUT(rig.desk.SendWaiting() && rig.W().Transfer().Intake().IsConnected(), Patience);
     QTest::qWait(600);
@@ -486,16 +501,9 @@ void FileHandOverTest::sendTakesTheFileAsADropAndSendsItAsSendFile() {
     options.usbFolder.clear(); // no USB drive
     sim::ControllerSimulator noUsb(options);
     QVERIFY2(noUsb.Start(&error), qPrintable(error));
-    Rig second([](SettingsRecord& r) {
-        r.AutoConnect.Set(true);
-        r.ControllerIp = loopback::FileHandOver.OctetsAt(1);
-    });
-    second.W().show();
-    second.desk.SetWindowUp(true);
-    second.desk.RequestSend(path, std::nullopt, 600, [&second](int code, const QString& text) {
-        second.sendCode = code;
-        second.sendText = text;
-    });
+    Rig second(ConnectsTo(1));
+    second.WindowUp();
+    second.Send(path);
     QTRY_COMPARE_WITH_TIMEOUT(second.sendCode, int(SendTransferFailedBase) + int(TransferNoUsbDrive), Patience);
     QCOMPARE(second.sendText, TransferOutcomeMessage(TransferNoUsbDrive, QStringLiteral("part.nc")));
 }
@@ -514,23 +522,12 @@ void FileHandOverTest::sendStoppedInTheWindowEndsTheCommand() {
     QString error;
     QVERIFY2(simulator.Start(&error), qPrintable(error));
 
-    Rig rig([](SettingsRecord& r) {
-        r.AutoConnect.Set(true);
-        r.ControllerIp = loopback::FileHandOver.OctetsAt(0);
-    });
-    rig.W().show();
-    rig.desk.SetWindowUp(true);
+    Rig rig(ConnectsTo(0));
+    rig.WindowUp();
 
     const QString path = files.filePath(QStringLiteral("part.nc"));
-    {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray(980 * 1024, 'g'));
-    }
-    rig.desk.RequestSend(path, std::nullopt, 600, [&rig](int code, const QString& text) {
-        rig.sendCode = code;
-        rig.sendText = text;
-    });
+    QVERIFY(WriteBytes(path, QByteArray(980 * 1024, 'g')));
+    rig.Send(path);
     auto& progress = rig.W().Transfer().Shared().TransferProgress;
     QTRY_VERIFY_WITH_TIMEOUT(rig.desk.SendRunning() && progress.Percent.load() >= 5, Patience);
     QVERIFY(rig.W().Transfer().StopSending());
@@ -542,10 +539,7 @@ void FileHandOverTest::sendStoppedInTheWindowEndsTheCommand() {
 
     // The desk is free again: the next send is taken, not refused as another one.
     rig.sendCode = -1;
-    rig.desk.RequestSend(path, std::nullopt, 600, [&rig](int code, const QString& text) {
-        rig.sendCode = code;
-        rig.sendText = text;
-    });
+    rig.Send(path);
     QTRY_COMPARE_WITH_TIMEOUT(rig.sendCode, int(SendSent), 4 * Patience);
 }
 
@@ -576,23 +570,12 @@ void FileHandOverTest::outcomeNotYetShownIsWhatADisconnectReports() {
     QString error;
     QVERIFY2(simulator.Start(&error), qPrintable(error));
 
-    Rig rig([](SettingsRecord& r) {
-        r.AutoConnect.Set(true);
-        r.ControllerIp = loopback::FileHandOver.OctetsAt(0);
-    });
-    rig.W().show();
-    rig.desk.SetWindowUp(true);
+    Rig rig(ConnectsTo(0));
+    rig.WindowUp();
     const QString path = files.filePath(QStringLiteral("part.nc"));
     const QByteArray bytes = RandomBytes(3 * 1422 + 5, 3);
-    {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-    }
-    rig.desk.RequestSend(path, std::nullopt, 600, [&rig](int c, const QString& t) {
-        rig.sendCode = c;
-        rig.sendText = t;
-    });
+    QVERIFY(WriteBytes(path, bytes));
+    rig.Send(path);
     QTRY_VERIFY_WITH_TIMEOUT(rig.desk.SendRunning(), Patience);
     // From here on no tick reports anything.
     rig.W().tmr_Get_KORVA_Info()->stop();
