@@ -28,6 +28,23 @@ TfrmMessage* instance = nullptr;
 
 } // namespace
 
+MessageFace BuildMessageFace(QWidget* window, const QString& pictureName, const QString& textName) {
+    MessageFace face;
+    face.picture = new ImageView(window);
+    face.picture->setObjectName(pictureName);
+    face.picture->SetPicture(assets::Picture(QStringLiteral("Img_Message_Window")));
+    face.picture->setGeometry(0, 0, TfrmMessage::DesignWidth, TfrmMessage::DesignHeight);
+
+    face.text = new QLabel(window);
+    face.text->setObjectName(textName);
+    look::StyleLabel(face.text, colour::Accent, textsize::Message);
+    face.text->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    face.text->setWordWrap(true);
+    face.text->setTextFormat(Qt::PlainText);
+    face.text->setGeometry(11, 40, 280, 64);
+    return face;
+}
+
 TfrmMessage::TfrmMessage(SettingsLoadStatus loadStatus, QWidget* mainWindow, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
       mainWindow_(mainWindow) {
@@ -36,18 +53,10 @@ TfrmMessage::TfrmMessage(SettingsLoadStatus loadStatus, QWidget* mainWindow, QWi
     look::SetBackgroundColour(this, colour::WindowBackground);
     setAcceptDrops(true);
 
-    Img_Message_Window = new ImageView(this);
-    Img_Message_Window->setObjectName(QStringLiteral("Img_Message_Window"));
-    Img_Message_Window->SetPicture(assets::Picture(QStringLiteral("Img_Message_Window")));
-    Img_Message_Window->setGeometry(0, 0, DesignWidth, DesignHeight);
-
-    lbl_Message = new QLabel(this);
-    lbl_Message->setObjectName(QStringLiteral("lbl_Message"));
-    look::StyleLabel(lbl_Message, colour::Accent, textsize::Message);
-    lbl_Message->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    lbl_Message->setWordWrap(true);
-    lbl_Message->setTextFormat(Qt::PlainText);
-    lbl_Message->setGeometry(11, 40, 280, 64);
+    const MessageFace face =
+        BuildMessageFace(this, QStringLiteral("Img_Message_Window"), QStringLiteral("lbl_Message"));
+    Img_Message_Window = face.picture;
+    lbl_Message = face.text;
 
     Img_Button_OK = MakeImageButton(this, "Img_Button_OK", QStringLiteral("OK"), "ImageList_OK_Button",
                                     ButtonPictures::Ordinary(), QRect(115, 112, 73, 18));

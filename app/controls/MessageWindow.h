@@ -15,6 +15,14 @@ class ImageButton;
 class ImageView;
 enum class SettingsLoadStatus : int;
 
+// The face of a window in the message window's look: the framed picture over the whole window
+// (TfrmMessage::DesignWidth x DesignHeight) and the text box inside the frame, in the accent colour.
+struct MessageFace {
+    ImageView* picture = nullptr;
+    QLabel* text = nullptr;
+};
+MessageFace BuildMessageFace(QWidget* window, const QString& pictureName, const QString& textName);
+
 // The message window `frmMessage`: the program's one notice box. Borderless, 303 x 143, stays
 // above all other windows, never modal. Showing a message makes it visible (centred over the main
 // window when it was hidden) and sets its text; a message while it is shown only replaces the text.

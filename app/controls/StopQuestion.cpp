@@ -5,9 +5,7 @@
 #include "app/controls/ImageView.h"
 #include "app/controls/WindowLook.h"
 #include "app/core/Placement.h"
-#include "assets/Pictures.h"
 #include "look/Colours.h"
-#include "look/TextSizes.h"
 #include "look/Texts.h"
 
 #include <QCloseEvent>
@@ -26,19 +24,11 @@ TfrmStopQuestion::TfrmStopQuestion(QWidget* parent)
     setWindowModality(Qt::ApplicationModal);
     setFixedSize(DesignWidth, DesignHeight);
 
-    Img_Question_Window = new ImageView(this);
-    Img_Question_Window->setObjectName(QStringLiteral("Img_Question_Window"));
-    Img_Question_Window->SetPicture(assets::Picture(QStringLiteral("Img_Message_Window")));
-    Img_Question_Window->setGeometry(0, 0, DesignWidth, DesignHeight);
-
-    // The message window's text box and look.
-    lbl_Question = new QLabel(this);
-    lbl_Question->setObjectName(QStringLiteral("lbl_Question"));
-    look::StyleLabel(lbl_Question, colour::Accent, textsize::Message);
-    lbl_Question->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    lbl_Question->setWordWrap(true);
-    lbl_Question->setTextFormat(Qt::PlainText);
-    lbl_Question->setGeometry(11, 40, 280, 64);
+    // The message window's picture, text box and look.
+    const MessageFace face =
+        BuildMessageFace(this, QStringLiteral("Img_Question_Window"), QStringLiteral("lbl_Question"));
+    Img_Question_Window = face.picture;
+    lbl_Question = face.text;
 
     // The two buttons side by side where the message window has its OK, 12 points apart, centred.
     Img_Button_Stop = MakeImageButton(this, "Img_Button_Stop", QStringLiteral("Stop"), "ImageList_Stop_Button",

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/controls/MessageWindow.h"
+
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -29,8 +31,8 @@ class TfrmStopQuestion : public QWidget {
     Q_OBJECT
 
 public:
-    static constexpr int DesignWidth = 303;
-    static constexpr int DesignHeight = 143;
+    static constexpr int DesignWidth = TfrmMessage::DesignWidth;
+    static constexpr int DesignHeight = TfrmMessage::DesignHeight;
 
     enum class Answer { KeepSending, Stop };
 
