@@ -57,14 +57,6 @@ QString ConnectionController::ControllerAddress() const {
     return QString::fromStdString(link_.Network.ControllerAddress);
 }
 
-void ConnectionController::SetTransferStopper(std::function<void()> stopAndJoinTransfer) {
-    stopTransfer_ = std::move(stopAndJoinTransfer);
-}
-
-void ConnectionController::TransferStarting(const QString& fileName) {
-    transferFileName_ = fileName;
-}
-
 void ConnectionController::StartConnection(bool useOwnNetwork, std::array<std::uint8_t, 4> controllerIp,
                                            QString machineName) {
     // One receiver at a time: a connection that was not ended first is ended now.
@@ -122,18 +114,8 @@ void ConnectionController::Tick() {
     if (status.LinkState.load() == LinkFetchingTools)
         CheckToolRequest();
 
-    // A transfer has just succeeded: report it and go back to polling.
-    if (status.LinkState.load() == LinkFileSent) {
-        Q_EMIT TransferSent(transferFileName_);
-        MoveState(status.LinkState, LinkFileSent, LinkPolling);
-    }
-
-    // A transfer has failed: report it once.
-    for (std::int32_t code = TransferNoResponse; code <= TransferLastResult; ++code) {
-        std::int32_t expected = code;
-        if (status.TransferResult.compare_exchange_strong(expected, TransferNone))
-            Q_EMIT TransferFailed(code, transferFileName_);
-    }
+    // A transfer has just ended: report it and go back to polling.
+    ReportTransferEnd();
 
     // A transfer runs: only its progress is shown, nothing is sent.
     if (status.LinkState.load() == LinkSendingFile) {
@@ -143,6 +125,14 @@ void ConnectionController::Tick() {
     }
 
     DoStateDuties();
+}
+
+std::optional<TransferEnd> ConnectionController::ReportTransferEnd() {
+    std::optional<TransferEnd> end = link_.TakeTransferEnd();
+    if (!end)
+        return std::nullopt;
+    Q_EMIT TransferEnded(*end);
+    return end;
 }
 
 void ConnectionController::DoStateDuties() {
@@ -267,7 +257,7 @@ void ConnectionController::Disconnect() {
     // Nothing the stop brings about is news to the machinist.
     Q_EMIT Disconnecting();
     ShowNoAnswer(false);
-    StopTransfer();
+    link_.TakeTransferEnd();
     StopReceiver();
     link_.Sender.CloseTxSocket();
     tickTimer_.stop();
@@ -275,15 +265,9 @@ void ConnectionController::Disconnect() {
 }
 
 void ConnectionController::Shutdown() {
-    StopTransfer();
     StopReceiver();
     tickTimer_.stop();
     watchdogTimer_.stop();
-}
-
-void ConnectionController::StopTransfer() {
-    if (stopTransfer_)
-        stopTransfer_();
 }
 
 void ConnectionController::StopReceiver() {

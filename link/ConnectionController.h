@@ -8,8 +8,8 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <memory>
+#include <optional>
 
 class QTimer;
 
@@ -63,9 +63,16 @@ public:
     bool ConnectAgain();
 
     // One tick of the link's main loop, in this order: the tool-name resend of a fetch, the end of a
-    // successful transfer, the outcome of a failed one, then either the progress of a running
-    // transfer or the requests and reports of the link's state.
+    // transfer (ReportTransferEnd), then either the progress of a running transfer or the requests
+    // and reports of the link's state.
     void Tick();
+
+    // Reports the end of a transfer that the transfer thread has left in the link and nobody has
+    // reported yet: the link goes back to polling (LinkFileSent, a TransferResult code), then
+    // TransferEnded, once; returns what it reported. The tick calls it, and so does whoever has just
+    // stopped and joined the transfer thread (Disconnect, closing), so that a transfer's end is told
+    // before the connection ends.
+    std::optional<TransferEnd> ReportTransferEnd();
 
     // The watchdog: the link counts as lost on the 101st tick after the last valid datagram.
     void WatchdogTick();
@@ -78,23 +85,19 @@ public:
     // file's outcome waits for the next tick).
     void ResetJobCount();
 
-    // Ends the connection: Disconnecting, then stops the transfer thread and the receiver thread
-    // (joining both), closes TxSocket and stops both timers. LinkState is left as it is.
+    // Ends the connection: Disconnecting, then stops the receiver thread (joining it), closes
+    // TxSocket and stops both timers. LinkState is left as it is. A transfer is stopped, and its end
+    // reported, by its owner before; an end still waiting is dropped (nothing the stop brings about
+    // is news any more).
     void Disconnect();
 
-    // For the program's end: stops the transfer thread and the receiver thread and joins them, and
-    // stops both timers. Reports nothing. Safe to call more than once.
+    // For the program's end: stops the receiver thread and joins it, and stops both timers. Reports
+    // nothing. Safe to call more than once. The transfer thread's owner stops it first.
     void Shutdown();
 
     // The monotonic clock the no-answer hint is timed with (SteadyClock() unless a test gives its
     // own). It must outlive this object.
     void SetClock(const MonotonicClock& clock) { clock_ = &clock; }
-
-    // How to stop a running transfer thread and wait until it has ended (set by the transfer side).
-    void SetTransferStopper(std::function<void()> stopAndJoinTransfer);
-
-    // A transfer of this file starts: its outcome (TransferSent, TransferFailed) names it.
-    void TransferStarting(const QString& fileName);
 
     LinkShared& Link() { return link_; }
     QString ControllerAddress() const;
@@ -145,18 +148,16 @@ Q_SIGNALS:
     // Every tick while a file is sent (the tick sends nothing then).
     void TransferRunning();
 
-    // A transfer has succeeded; the link polls again in the same tick.
-    void TransferSent(const QString& fileName);
-
-    // A transfer has failed with this TransferResult code (1 to 5), once.
-    void TransferFailed(int transferResult, const QString& fileName);
+    // A transfer has ended, sent, failed (a TransferResult code from 1 to 9) or stopped, once per
+    // transfer: the one report of its end, naming its file. The link polls again from here on (in
+    // the same tick).
+    void TransferEnded(const TransferEnd& end);
 
     // The user's Disconnect, before the worker threads are stopped.
     void Disconnecting();
 
 private:
     void StopReceiver();
-    void StopTransfer();
     void ArmWatchdog();
     void SetTickInterval(int ms);
     void SendIdentify();
@@ -174,9 +175,7 @@ private:
     QTimer& tickTimer_;
     QTimer& watchdogTimer_;
     QString machineName_;
-    QString transferFileName_; // of the transfer last started
     std::unique_ptr<UDP_Server_Thread_Class> receiver_;
-    std::function<void()> stopTransfer_;
     // DecodedStatus::StatusReplies of the status last reported by StatusReceived, or as it stood when
     // the connection started.
     std::uint32_t statusRepliesReported_ = 0;

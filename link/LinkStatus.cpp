@@ -1,6 +1,7 @@
 #include "link/LinkStatus.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace korva {
 
@@ -115,6 +116,28 @@ void LinkShared::ClearReply(ReplyKind kind) {
 ReplyCopy LinkShared::Reply(ReplyKind kind) const {
     std::lock_guard lock(dataLock_);
     return Slot(kind);
+}
+
+void LinkShared::FinishTransfer(TransferEnd end) {
+    std::lock_guard lock(dataLock_);
+    transferEnd_ = std::move(end);
+    transferEndWaiting_.store(true);
+    if (LinkStatus.LinkState.load() != LinkFileSent)
+        LinkStatus.LinkState.store(LinkPolling);
+}
+
+std::optional<TransferEnd> LinkShared::TakeTransferEnd() {
+    std::lock_guard lock(dataLock_);
+    std::optional<TransferEnd> end = std::exchange(transferEnd_, std::nullopt);
+    transferEndWaiting_.store(false);
+    if (!end)
+        return std::nullopt;
+    std::int32_t sent = LinkFileSent;
+    LinkStatus.LinkState.compare_exchange_strong(sent, LinkPolling);
+    std::int32_t result = end->result;
+    if (result != TransferNone)
+        LinkStatus.TransferResult.compare_exchange_strong(result, TransferNone);
+    return end;
 }
 
 } // namespace korva

@@ -45,6 +45,24 @@ enum TransferResultValue : std::int32_t {
     TransferLastResult = TransferNamesTooLong,
 };
 
+// How a file transfer ended, as the transfer thread leaves it for the tick to report: one record per
+// transfer, naming the file it sent, so that whoever hears of the end needs nothing else to tell it.
+struct TransferEnd {
+    enum class Kind : std::uint8_t {
+        Sent,    // every byte acknowledged (LinkFileSent)
+        Failed,  // result holds the TransferResult code
+        Stopped, // a stop request ended it before it was sent or had failed
+    };
+    Kind kind = Kind::Sent;
+    std::int32_t result = TransferNone; // Failed: 1 to TransferLastResult
+    QByteArray fileName;                // the name on the controller, UTF-8
+    std::int64_t sentBytes = 0;         // acknowledged by the controller when it ended
+    std::int64_t fileBytes = 0;         // the file's size (0 when it could not be opened)
+    // Stopped after its FileStart request had left: the controller's drive may hold the file cut
+    // short under its real name.
+    bool cutShort = false;
+};
+
 inline constexpr int WatchdogReloadMs = 10000;
 inline constexpr int MaxToolNumber = 118;
 
@@ -179,6 +197,17 @@ public:
     // an earlier fetch stays). A name that arrives for it afterwards is still stored.
     ToolFetchStep SkipTool(int tool);
 
+    // The transfer thread's last word: its end waits to be reported, and LinkState becomes
+    // LinkPolling (a sent file's LinkFileSent stays), both under the data lock.
+    // A record not yet taken is replaced.
+    void FinishTransfer(TransferEnd end);
+    // The tick's side: takes the end that waits (once) and, under the same lock, moves LinkFileSent
+    // back to LinkPolling and clears the failure's TransferResult.
+    std::optional<TransferEnd> TakeTransferEnd();
+    // A transfer's end waits to be reported. Read LinkState first: once it has left
+    // LinkSendingFile, this is already set.
+    bool TransferEndWaiting() const { return transferEndWaiting_.load(); }
+
 private:
     ReplyCopy& Slot(ReplyKind kind) { return kind == ReplyKind::FileStart ? fileStartReply_ : fileDataReply_; }
     const ReplyCopy& Slot(ReplyKind kind) const {
@@ -192,6 +221,8 @@ private:
     std::uint64_t arrivals_ = 0; // guarded by the data lock
     ReplyCopy fileStartReply_;
     ReplyCopy fileDataReply_;
+    std::optional<TransferEnd> transferEnd_; // guarded by the data lock
+    std::atomic<bool> transferEndWaiting_{false};
 };
 
 } // namespace korva

@@ -27,10 +27,7 @@ void NotificationRules::Follow(const ConnectionController& controller) {
     connect(&controller, &C::ConnectionLost, this, &NotificationRules::ConnectionLost);
     connect(&controller, &C::Disconnecting, this, &NotificationRules::DisconnectStarted);
     connect(&controller, &C::StatusReceived, this, &NotificationRules::StatusReceived);
-    connect(&controller, &C::TransferSent, this, &NotificationRules::TransferSucceeded);
-    connect(&controller, &C::TransferFailed, this, [this](int transferResult, const QString& fileName) {
-        TransferFailed(TransferOutcomeMessage(transferResult, fileName));
-    });
+    connect(&controller, &C::TransferEnded, this, &NotificationRules::TransferEnded);
 }
 
 void NotificationRules::ConnectionStarted(const QString& machineName) {
@@ -117,6 +114,21 @@ void NotificationRules::CheckToolChange(bool requested, std::int64_t nowMs) {
     if (previous || WithinHold(toolClearedAtMs_, nowMs))
         return;
     Send(ToolChangeBody());
+}
+
+void NotificationRules::TransferEnded(const TransferEnd& end) {
+    switch (end.kind) {
+    case TransferEnd::Kind::Sent:
+        TransferSucceeded(QString::fromUtf8(end.fileName));
+        return;
+    case TransferEnd::Kind::Failed:
+        TransferFailed(TransferEndMessage(end));
+        return;
+    case TransferEnd::Kind::Stopped:
+        if (end.cutShort)
+            TransferStopped(TransferEndMessage(end));
+        return;
+    }
 }
 
 void NotificationRules::TransferSucceeded(const QString& fileName) {

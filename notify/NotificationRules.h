@@ -45,8 +45,7 @@ public:
                                QObject* parent = nullptr);
 
     // Hears the controller's events from now on: ConnectionStarted, Identified (the connected view),
-    // ConnectionLost, Disconnecting, StatusReceived, TransferSent and TransferFailed, whose message is
-    // the one the message window shows for the code and the file.
+    // ConnectionLost, Disconnecting, StatusReceived and TransferEnded.
     void Follow(const ConnectionController& controller);
 
     // The user's Connect or the connection at start-up (StartConnection). The machine name titles the
@@ -70,6 +69,11 @@ public:
     // changes nothing; feeding the leftovers of an earlier connection (the decoded record before this
     // connection's first status reply) would make them the state found at connect.
     void StatusReceived(const DecodedStatus& status);
+
+    // A transfer has ended: sent (TransferSucceeded), failed (TransferFailed, with the message the
+    // message window shows) or stopped with its file cut short (TransferStopped); a stop that left
+    // nothing on the drive raises nothing.
+    void TransferEnded(const TransferEnd& end);
 
     // A transfer has succeeded: "File sent: " and the file's name.
     void TransferSucceeded(const QString& fileName);

@@ -18,10 +18,6 @@ namespace korva {
 
 namespace {
 
-QString Quoted(const QString& name) {
-    return QLatin1Char('"') + name + QLatin1Char('"');
-}
-
 QString Seconds(int seconds) {
     return QString::number(seconds) + (seconds == 1 ? QStringLiteral(" second") : QStringLiteral(" seconds"));
 }
@@ -137,28 +133,33 @@ FileHandOver::FileHandOver(ConnectionController& controller, FileIntakeControl& 
     });
     connect(&controller, &C::Disconnecting, this, [this] {
         statusSinceConnecting_ = false;
-        if (send_ && !FinishWithArrivedOutcome())
+        if (send_)
             Finish(SendClosed, HandOverText::Disconnected(send_->fileName));
     });
-    // A transfer stopped in the window (the Stop Sending button, or Stop when closing or
-    // disconnecting) reports no outcome of its own: the script learns it here, with what the drive
-    // now holds.
-    connect(&intake.Runner(), &TransferRunner::StoppedBeforeOutcome, this, [this](const QString& message) {
-        if (send_ && send_->running)
-            Finish(SendStopped, message);
-    });
-    connect(&controller, &C::TransferSent, this, [this](const QString&) {
-        if (send_ && send_->running)
+    // The transfer's end, however it came: sent, failed, or stopped in the window (the Stop Sending
+    // button, or Stop when closing or disconnecting), then with what the drive now holds.
+    connect(&controller, &C::TransferEnded, this, [this](const TransferEnd& end) {
+        if (!send_ || !send_->running)
+            return;
+        switch (end.kind) {
+        case TransferEnd::Kind::Sent:
             Finish(SendSent, HandOverText::Sent(send_->fileName));
-    });
-    connect(&controller, &C::TransferFailed, this, [this](int transferResult, const QString& fileName) {
-        if (send_ && send_->running)
-            Finish(SendTransferFailedBase + transferResult, TransferOutcomeMessage(transferResult, fileName));
+            return;
+        case TransferEnd::Kind::Failed:
+            Finish(SendTransferFailedBase + end.result, TransferEndMessage(end));
+            return;
+        case TransferEnd::Kind::Stopped:
+            Finish(SendStopped, TransferEndMessage(end));
+            return;
+        }
     });
 }
 
 FileHandOver::~FileHandOver() {
-    if (send_ && !FinishWithArrivedOutcome()) {
+    // An end the transfer thread has left and no tick has told yet is still this send's outcome.
+    if (send_ && send_->running)
+        controller_.ReportTransferEnd();
+    if (send_) {
         const SendReply reply = std::move(send_->reply);
         send_.reset();
         if (reply)
@@ -282,23 +283,6 @@ void FileHandOver::TrySend() {
     }
     deadline_.stop();
     send_->running = true;
-}
-
-bool FileHandOver::FinishWithArrivedOutcome() {
-    if (!send_ || !send_->running)
-        return false;
-    const KORVA_Status_Structure& status = controller_.Link().LinkStatus;
-    if (status.LinkState.load() == LinkFileSent) {
-        Finish(SendSent, HandOverText::Sent(send_->fileName));
-        return true;
-    }
-    const std::int32_t result = status.TransferResult.load();
-    if (result >= TransferNoResponse && result <= TransferLastResult) {
-        const QString fileName = send_->fileName;
-        Finish(SendTransferFailedBase + result, TransferOutcomeMessage(result, fileName));
-        return true;
-    }
-    return false;
 }
 
 void FileHandOver::WaitEnded() {

@@ -112,9 +112,6 @@ private:
     void TrySend();
     void WaitEnded();
     void Finish(int exitCode, const QString& text);
-    // A running send whose engine has ended but whose outcome the window's next tick has not reported
-    // yet (a Disconnect or a close comes first): finished with that outcome. False when there is none.
-    bool FinishWithArrivedOutcome();
 
     ConnectionController& controller_;
     FileIntakeControl& intake_;

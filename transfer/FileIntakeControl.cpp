@@ -6,18 +6,11 @@
 #include "transfer/FileLineHeight.h"
 #include "transfer/TransferDisplay.h"
 #include "transfer/TransferRunner.h"
+#include "transfer/TransferTexts.h"
 
 #include <QFileInfo>
 
 namespace korva {
-
-namespace {
-
-QString Quoted(const QString& name) {
-    return QLatin1Char('"') + name + QLatin1Char('"');
-}
-
-} // namespace
 
 QString HandOverRefusalMessage(IntakeGate gate, const QString& fileName) {
     const QString head = Quoted(fileName) + QStringLiteral(" not taken:\n");
@@ -67,9 +60,20 @@ void FileIntakeControl::SetDropsSwitchedOn(bool on) {
     dropsSwitchedOn_ = on;
 }
 
+namespace {
+
+// A file is being sent, or its end waits for the tick that tells it (LinkState is read first: once
+// it has left LinkSendingFile, the waiting end is in place).
+bool TransferBusy(const LinkShared& link) {
+    const std::int32_t state = link.LinkStatus.LinkState.load();
+    return state == LinkSendingFile || state == LinkFileSent || link.TransferEndWaiting();
+}
+
+} // namespace
+
 IntakeGate FileIntakeControl::Gate() const {
     const std::int32_t state = link_.LinkStatus.LinkState.load();
-    if (state == LinkSendingFile || state == LinkFileSent)
+    if (TransferBusy(link_))
         return IntakeGate::Sending;
     if (state == LinkFetchingTools || state == LinkToolsFetched)
         return IntakeGate::FetchingTools;
@@ -98,13 +102,12 @@ bool FileIntakeControl::SendChosenFile(const std::optional<QByteArray>& folderOv
         return false;
     }
     // Ignored while a file is sent, and while a transfer that has just ended waits for the tick that
-    // shows its outcome: a second click would send the file again and its "File sent" would be lost.
-    const std::int32_t state = link_.LinkStatus.LinkState.load();
-    if (state == LinkSendingFile || state == LinkFileSent)
+    // shows its outcome: a second click would send the file again and its outcome would be lost.
+    if (TransferBusy(link_))
         return false;
     view_.SetStatusLook(QString::fromLatin1(look::SendingFile.text), look::SendingFile.pixels,
                         look::SendingFile.colour);
-    display_.ShowTransferStarting(currentFile_.Name);
+    display_.ShowTransferStarting();
     view_.StopBlinkAndShowStatus();
     return runner_.Start(TransferJob::FromCurrentFile(
         currentFile_, folderOverride ? *folderOverride : settings_.Record().MappedFolder.Utf8()));

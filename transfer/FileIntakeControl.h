@@ -33,7 +33,7 @@ enum class IntakeGate {
     NotConnected,  // connecting, connecting again after a lost link, or disconnected
     Machining,     // the machine runs a job (or the status panel has switched drops off for a tool fetch)
     FetchingTools, // a tool fetch runs
-    Sending,       // a file is being sent, or a sent file's outcome waits for the next tick
+    Sending,       // a file is being sent, or its end waits for the next tick
 };
 
 // The message-window text for a file handed over while the gate is shut: which file was not taken

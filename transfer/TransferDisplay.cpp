@@ -13,8 +13,7 @@ TransferDisplay::TransferDisplay(LinkShared& link, TransferShared& shared, Trans
     sentTimer_.setInterval(FileSentTimerMs);
 }
 
-void TransferDisplay::ShowTransferStarting(const QString& fileName) {
-    fileName_ = fileName;
+void TransferDisplay::ShowTransferStarting() {
     view_.SetSentTimeVisible(true);
     // The ring starts from nothing; remembering 0 as drawn makes a fast transfer's 100 % appear
     // even when the previous transfer also ended at 100 %.
@@ -43,12 +42,24 @@ void TransferDisplay::ShowSuccess() {
     view_.SetSentTimeVisible(true);
 }
 
-void TransferDisplay::ShowFailure(int transferResult) {
-    const QString message = TransferOutcomeMessage(transferResult, fileName_);
-    if (message.isEmpty())
+void TransferDisplay::ShowEnd(const TransferEnd& end) {
+    switch (end.kind) {
+    case TransferEnd::Kind::Sent:
+        ShowSuccess();
         return;
-    view_.ShowMessage(message);
-    view_.SetSentTimeVisible(false);
+    case TransferEnd::Kind::Failed: {
+        const QString message = TransferEndMessage(end);
+        if (message.isEmpty())
+            return;
+        view_.ShowMessage(message);
+        view_.SetSentTimeVisible(false);
+        return;
+    }
+    case TransferEnd::Kind::Stopped:
+        if (end.cutShort)
+            view_.ShowMessage(TransferEndMessage(end));
+        return;
+    }
 }
 
 void TransferDisplay::NewFileAccepted() {

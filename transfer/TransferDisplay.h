@@ -20,10 +20,9 @@ inline constexpr int FileSentTimerMs = 1000;
 // once a second afterwards (the sent timer, which the owner gives it and whose ticks it connects to
 // CountSentSecond). Everything here runs on the UI thread.
 //
-// The transfer panel connects the connection controller's TransferRunning, TransferSent and
-// TransferFailed to ShowProgress, ShowSuccess and ShowFailure; the intake calls ShowTransferStarting
-// (send click) and NewFileAccepted (an accepted drop); the engine's posted line texts arrive through
-// ShowEngineText.
+// The transfer panel connects the connection controller's TransferRunning and TransferEnded to
+// ShowProgress and ShowEnd; the intake calls ShowTransferStarting (send click) and NewFileAccepted (an
+// accepted drop); the engine's posted line texts arrive through ShowEngineText.
 class TransferDisplay : public QObject {
     Q_OBJECT
 public:
@@ -35,25 +34,22 @@ public:
     // The TransferProgress.Percent last drawn while the file was sent.
     std::int32_t ShownPercent() const { return shownPercent_; }
 
-    // The name of the file of the transfer last started (empty before the first).
-    const QString& FileName() const { return fileName_; }
-
-    // Send click, before the engine starts: shows lbl_NC_File_Sent_Time and the ring at 0, and
-    // remembers the file's name for the outcome of this transfer.
-    void ShowTransferStarting(const QString& fileName);
+    // Send click, before the engine starts: shows lbl_NC_File_Sent_Time and the ring at 0.
+    void ShowTransferStarting();
 
     // A tick while the file is sent: the ring only when the percentage changed, then the estimate
     // text.
     void ShowProgress();
 
-    // A transfer has succeeded: starts the sent timer (a running timer goes on without restarting
-    // its interval) and shows the line.
+    // A transfer has ended:
+    //   sent     the sent timer starts (a running timer goes on without restarting its interval) and
+    //            the line shows (ShowSuccess);
+    //   failed   the message window with the code's message, naming the transfer's file, and the
+    //            line hidden; codes without a message (0, unknown) show nothing;
+    //   stopped  when the stop left the file cut short on the controller's drive, the message window
+    //            says so ("part.nc on the machine is incomplete: 156 KB of 980 KB"); otherwise nothing.
+    void ShowEnd(const TransferEnd& end);
     void ShowSuccess();
-
-    // A transfer has failed with this TransferResult code: the message window with the code's
-    // message, naming the file of the transfer, and the line hidden. Codes without a message (0,
-    // unknown) show nothing.
-    void ShowFailure(int transferResult);
 
     // A new file accepted by a drop: the "File sent" line disappears and its timer stops.
     void NewFileAccepted();
@@ -72,7 +68,6 @@ private:
     QTimer& sentTimer_;
     const MonotonicClock& clock_;
     std::int32_t shownPercent_ = 0;
-    QString fileName_; // of the transfer last started
 };
 
 } // namespace korva

@@ -55,6 +55,8 @@ void Send_NC_File_Thread_Class::RequestStop() {
 
 void Send_NC_File_Thread_Class::SetWaitHook(std::function<void()> pass) { waitHook_ = std::move(pass); }
 
+void Send_NC_File_Thread_Class::SetBeforeEndHook(std::function<void()> hook) { beforeEndHook_ = std::move(hook); }
+
 void Send_NC_File_Thread_Class::RunHere() { run(); }
 
 void Send_NC_File_Thread_Class::run() {
@@ -69,7 +71,7 @@ void Send_NC_File_Thread_Class::run() {
         status.TransferResult.store(result);
     else if (StopRequested() && announced_.load() && status.LinkState.load() != LinkFileSent)
         stoppedMidway_.store(true);
-    Finish(file);
+    Finish(file, result);
     runEnded_.store(true, std::memory_order_release);
 }
 
@@ -250,15 +252,28 @@ std::int32_t Send_NC_File_Thread_Class::AnnounceFile(const QByteArray& folder, s
     }
 }
 
-void Send_NC_File_Thread_Class::Finish(SourceFile& file) {
-    std::atomic<std::int32_t>& state = link_.LinkStatus.LinkState;
-    if (state.load() != LinkFileSent)
-        state.store(LinkPolling);
+void Send_NC_File_Thread_Class::Finish(SourceFile& file, std::int32_t result) {
+    TransferEnd end;
+    end.fileName = job_.fileName;
+    end.sentBytes = shared_.TransferProgress.SentBytes.load();
+    end.fileBytes = fileBytes_.load();
+    if (link_.LinkStatus.LinkState.load() == LinkFileSent) {
+        end.kind = TransferEnd::Kind::Sent;
+    } else if (result != TransferNone) {
+        end.kind = TransferEnd::Kind::Failed;
+        end.result = result;
+    } else {
+        end.kind = TransferEnd::Kind::Stopped;
+        end.cutShort = stoppedMidway_.load();
+    }
     file.Close();
-    if (callbacks_.redrawStatus)
-        callbacks_.redrawStatus();
     if (callbacks_.showFileLine)
         callbacks_.showFileLine(QString());
+    if (beforeEndHook_)
+        beforeEndHook_();
+    // The end waits for the tick before LinkState leaves 7: nobody sees the link free of this
+    // transfer while its end is still untold.
+    link_.FinishTransfer(std::move(end));
     ended_.store(true);
     link_.AnyPacketFlag.store(false);
 }

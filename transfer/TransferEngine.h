@@ -28,15 +28,12 @@ struct TransferJob {
     static TransferJob FromCurrentFile(const NC_File_To_Send_Structure& file, const QByteArray& mappedFolder);
 };
 
-// How the engine reaches the UI thread. Both are called on the engine's thread and must only hand
+// How the engine reaches the UI thread. It is called on the engine's thread and must only hand
 // the work over (post it) and return: the UI thread may itself be waiting for the engine to end.
 struct TransferEngineCallbacks {
     // The text for lbl_NC_File_Sent_Time: "File size: N KB" after the file is opened, and the empty
     // text at the end.
     std::function<void(const QString&)> showFileLine;
-    // At the end of every transfer: the status panel should redraw its status texts and its ring
-    // (its redraw markers belong to the UI thread, so the engine never writes them).
-    std::function<void()> redrawStatus;
 };
 
 // Time rules of the engine, in milliseconds of the monotonic clock.
@@ -62,7 +59,8 @@ struct TransferTiming {
 // The transfer engine: writes one file to the USB drive in the controller. Announces it with a
 // FileStart request, then sends it in numbered chunks of at most 1422 bytes, one in flight, each
 // sent again while the controller is silent, and ends with LinkFileSent (sent) or LinkPolling and a
-// TransferResult code.
+// TransferResult code. Its last step leaves a TransferEnd in the link (LinkShared::PutTransferEnd):
+// the one record of how it ended, which the tick reports.
 //
 // Lifetime: the owner (on the UI thread) creates it, sets LinkState to 7 and starts it; it ends by
 // itself. To stop it the owner calls RequestStop() and wait(); the engine notices the stop within one
@@ -97,6 +95,9 @@ public:
     // the replies (through the receiver's TakeDatagram) and moves the time on, so a whole transfer
     // runs without a real wait.
     void SetWaitHook(std::function<void()> pass);
+    // For tests, before the engine runs: called on the engine's thread at its end, after its last
+    // line text has been handed over and before it counts as ended and leaves its TransferEnd.
+    void SetBeforeEndHook(std::function<void()> hook);
     // Runs the engine to its end on the calling thread instead of its own.
     void RunHere();
 
@@ -108,7 +109,9 @@ private:
     std::int32_t SendFile(SourceFile& file);
     // Sends the FileStart request (again while no reply comes) and waits for its reply.
     std::int32_t AnnounceFile(const QByteArray& folder, std::int64_t size, std::uint8_t& result);
-    void Finish(SourceFile& file);
+    // Leaves the link polling (unless sent), hands over the last line text, and leaves the
+    // transfer's end in the link for the tick.
+    void Finish(SourceFile& file, std::int32_t result);
 
     void SendFileStartRequest(const QByteArray& folder, std::int64_t size);
     bool StopRequested() const { return stop_.load(); }
@@ -128,6 +131,7 @@ private:
     std::atomic<bool> stoppedMidway_{false};
     std::atomic<std::int64_t> fileBytes_{0};
     std::function<void()> waitHook_;
+    std::function<void()> beforeEndHook_;
     ReplySpinBudget spinBudget_;
     std::chrono::steady_clock::time_point spinUntil_{};
     // Set as the very last step of run(): read after the join, it orders everything run() did before

@@ -1,7 +1,5 @@
 #include "transfer/TransferRunner.h"
 
-#include "transfer/TransferTexts.h"
-
 #include <QMetaObject>
 
 namespace korva {
@@ -31,38 +29,23 @@ bool TransferRunner::Start(TransferJob job) {
     const QString fileName = QString::fromUtf8(job.fileName);
     fileName_ = fileName;
     TransferEngineCallbacks callbacks;
-    callbacks.showFileLine = [this](const QString& text) { Post(text, false); };
-    callbacks.redrawStatus = [this] { Post(std::nullopt, true); };
+    callbacks.showFileLine = [this](const QString& text) { Post(text); };
     engine_ = std::make_unique<Send_NC_File_Thread_Class>(link_, shared_, std::move(job),
                                                           std::move(callbacks), clock_);
+    if (beforeEndHook_)
+        engine_->SetBeforeEndHook(beforeEndHook_);
     Q_EMIT Started(fileName);
     engine_->start();
     return true;
 }
 
-std::optional<StoppedTransfer> TransferRunner::StopAndWait() {
+void TransferRunner::StopAndWait() {
     if (!engine_)
-        return std::nullopt;
-    std::optional<StoppedTransfer> stopped;
-    // An engine that had already ended is only released: nothing of it was cut short by this stop.
-    const bool running = !engine_->HasEnded();
+        return;
     engine_->RequestStop();
     engine_->wait();
-    if (running && engine_->StoppedMidway()) {
-        // Read after the join: the engine wrote them last before its Finish steps.
-        stopped = StoppedTransfer{fileName_, shared_.TransferProgress.SentBytes.load(), engine_->FileBytes()};
-    }
-    // Sent whole (LinkFileSent) or failed (a result in place): that outcome is reported as usual.
-    const bool outcomeFollows = link_.LinkStatus.TransferResult.load() != TransferNone ||
-                                link_.LinkStatus.LinkState.load() == LinkFileSent;
-    const QString fileName = fileName_;
     engine_.reset();
     DeliverPending();
-    if (running && !outcomeFollows)
-        Q_EMIT StoppedBeforeOutcome(stopped ? IncompleteFileText(stopped->fileName, stopped->sentBytes,
-                                                                 stopped->fileBytes)
-                                            : NotSentText(fileName));
-    return stopped;
 }
 
 void TransferRunner::StopAndJoin() {
@@ -84,13 +67,11 @@ void TransferRunner::ReleaseEndedEngine() {
     }
 }
 
-void TransferRunner::Post(std::optional<QString> text, bool redraw) {
+void TransferRunner::Post(const QString& text) {
     bool post = false;
     {
         std::lock_guard lock(mailLock_);
-        if (text)
-            texts_.append(*text);
-        redraw_ = redraw_ || redraw;
+        texts_.append(text);
         post = !deliveryPosted_;
         deliveryPosted_ = true;
     }
@@ -101,20 +82,13 @@ void TransferRunner::Post(std::optional<QString> text, bool redraw) {
 
 void TransferRunner::DeliverPending() {
     QList<QString> texts;
-    bool redraw = false;
     {
         std::lock_guard lock(mailLock_);
         texts.swap(texts_);
-        redraw = redraw_;
-        redraw_ = false;
         deliveryPosted_ = false;
     }
     for (const QString& text : texts)
         Q_EMIT FileLineText(text);
-    if (redraw) {
-        Q_EMIT StatusRedrawRequested();
-        Q_EMIT Ended();
-    }
     ReleaseEndedEngine();
 }
 

@@ -15,11 +15,11 @@ std::int64_t WholePart(double seconds) {
     return static_cast<std::int64_t>(std::trunc(std::min(seconds, 1e15)));
 }
 
+} // namespace
+
 QString Quoted(const QString& name) {
     return QLatin1Char('"') + name + QLatin1Char('"');
 }
-
-} // namespace
 
 QString FileSizeText(std::int64_t bytes) {
     return QStringLiteral("File size: ") + QString::number(bytes / 1024) + QStringLiteral(" KB");
@@ -44,6 +44,19 @@ QString IncompleteFileText(const QString& fileName, std::int64_t sentBytes, std:
 
 QString NotSentText(const QString& fileName) {
     return fileName + QStringLiteral(" was not sent: sending was stopped");
+}
+
+QString TransferEndMessage(const TransferEnd& end) {
+    const QString fileName = QString::fromUtf8(end.fileName);
+    switch (end.kind) {
+    case TransferEnd::Kind::Sent:
+        return {};
+    case TransferEnd::Kind::Failed:
+        return TransferOutcomeMessage(end.result, fileName);
+    case TransferEnd::Kind::Stopped:
+        return end.cutShort ? IncompleteFileText(fileName, end.sentBytes, end.fileBytes) : NotSentText(fileName);
+    }
+    return {};
 }
 
 QString EstimateText(double elapsedSeconds, std::int32_t sentBytes, std::int32_t totalBytes) {

@@ -5,6 +5,11 @@
 
 namespace korva {
 
+struct TransferEnd;
+
+// A name in double quotes, as the messages quote a file or folder: "part.nc".
+QString Quoted(const QString& name);
+
 // "File size: " + whole KB (1024 bytes, fraction dropped) + " KB".
 QString FileSizeText(std::int64_t bytes);
 
@@ -38,5 +43,10 @@ QString IncompleteFileText(const QString& fileName, std::int64_t sentBytes, std:
 
 // A transfer stopped before its FileStart request left: "part.nc was not sent: sending was stopped".
 QString NotSentText(const QString& fileName);
+
+// What a transfer's end says: nothing for a file sent whole, the failure's message
+// (TransferOutcomeMessage), and for a stop the incomplete-file text when the controller's drive may
+// hold the file cut short, otherwise the not-sent text.
+QString TransferEndMessage(const TransferEnd& end);
 
 } // namespace korva

@@ -78,8 +78,6 @@ TfrmMain::TfrmMain(SettingsStore& settings, TfrmConnect& connectWindow, QWidget*
     }
     notifications_ = std::make_unique<NotificationRules>(*notifier);
     notifications_->Follow(*controller_);
-    connect(transfer_, &TransferPanel::IncompleteFileReported, notifications_.get(),
-            &NotificationRules::TransferStopped);
     CreationStep();
 }
 
@@ -220,6 +218,7 @@ void TfrmMain::FormDestroy() {
     destroyed_ = true;
     status_->tmr_Messgae_Blink()->stop();
     transfer_->tmr_File_Sent_Time()->stop();
+    transfer_->Shutdown();
     controller_->Shutdown();
     Guarded([this] {
         SettingsRecord& record = settings_.Record();

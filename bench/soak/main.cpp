@@ -362,9 +362,12 @@ bool Soak::Start() {
     // A transfer's outcome as the connection controller reports it, with the message the message
     // window shows for a failure.
     ConnectionController& controller = Main().Controller();
-    connect(&controller, &ConnectionController::TransferSent, this, &Soak::OnSucceeded);
-    connect(&controller, &ConnectionController::TransferFailed, this, [this](int code, const QString& fileName) {
-        OnFailed(code, TransferOutcomeMessage(code, fileName), fileName);
+    connect(&controller, &ConnectionController::TransferEnded, this, [this](const TransferEnd& end) {
+        const QString fileName = QString::fromUtf8(end.fileName);
+        if (end.kind == TransferEnd::Kind::Sent)
+            OnSucceeded(fileName);
+        else if (end.kind == TransferEnd::Kind::Failed)
+            OnFailed(end.result, TransferEndMessage(end), fileName);
     });
 
     connect(&monitor_, &QTimer::timeout, this, &Soak::Tick);

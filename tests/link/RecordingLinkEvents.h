@@ -43,10 +43,24 @@ public:
         });
         connect(&controller, &C::ToolFetchEnded, this, [this] { log << QStringLiteral("ToolFetchEnded"); });
         connect(&controller, &C::TransferRunning, this, [this] { log << QStringLiteral("TransferRunning"); });
-        connect(&controller, &C::TransferSent, this,
-                [this](const QString& fileName) { log << QStringLiteral("TransferSent ") + fileName; });
-        connect(&controller, &C::TransferFailed, this, [this](int transferResult, const QString& fileName) {
-            log << QStringLiteral("TransferFailed %1 %2").arg(transferResult).arg(fileName);
+        // The one report of a transfer's end, logged by how it ended.
+        connect(&controller, &C::TransferEnded, this, [this](const TransferEnd& end) {
+            const QString fileName = QString::fromUtf8(end.fileName);
+            switch (end.kind) {
+            case TransferEnd::Kind::Sent:
+                log << QStringLiteral("TransferSent ") + fileName;
+                break;
+            case TransferEnd::Kind::Failed:
+                log << QStringLiteral("TransferFailed %1 %2").arg(end.result).arg(fileName);
+                break;
+            case TransferEnd::Kind::Stopped:
+                log << QStringLiteral("TransferStopped %1 %2 of %3%4")
+                           .arg(fileName)
+                           .arg(end.sentBytes)
+                           .arg(end.fileBytes)
+                           .arg(end.cutShort ? QStringLiteral(" cut short") : QString());
+                break;
+            }
         });
         connect(&controller, &C::Disconnecting, this, [this] { log << QStringLiteral("Disconnecting"); });
     }
@@ -54,7 +68,7 @@ public:
     // The events the notification rules follow.
     static QStringList Reported() {
         return {"ConnectionStarted", "Identified", "ConnectionLost", "Disconnecting",
-                "StatusReceived",    "TransferSent", "TransferFailed"};
+                "StatusReceived",    "TransferSent", "TransferFailed", "TransferStopped"};
     }
 
     // Lines whose event starts with the given text.

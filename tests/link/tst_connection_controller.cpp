@@ -6,6 +6,7 @@
 
 #include "ReceivePortHolder.h"
 #include "RecordingLinkEvents.h"
+#include "TransferEnds.h"
 #include "ScriptedController.h"
 #include "support/FakeClock.h"
 #include "support/LoopbackAddresses.h"
@@ -594,8 +595,6 @@ void ConnectionControllerTest::watchdogDuringFileTransferKeepsTheTransfer() {
 
 void ConnectionControllerTest::disconnectJoinsReceiverAndStopsTheLink() {
     ControllerRig rig(loopback::ConnectionController.At(8));
-    int transferStops = 0;
-    rig.controller.SetTransferStopper([&] { ++transferStops; });
     QVERIFY(rig.Connect());
     QVERIFY(rig.ReachConnectedView());
     rig.link.LinkStatus.LinkState = LinkPolling;
@@ -605,7 +604,6 @@ void ConnectionControllerTest::disconnectJoinsReceiverAndStopsTheLink() {
     rig.controller.Disconnect();
     // At most one receive timeout (1000 ms); generous for a loaded machine.
     QVERIFY2(t.elapsed() < 3000, qPrintable(QString::number(t.elapsed())));
-    QCOMPARE(transferStops, 1);
     QVERIFY(rig.controller.Receiver() == nullptr);
     QVERIFY(!rig.link.ReceiverRunning.load());
     QVERIFY(!rig.link.Sender.HasTxSocket());
@@ -618,7 +616,6 @@ void ConnectionControllerTest::disconnectJoinsReceiverAndStopsTheLink() {
     QCOMPARE(rig.link.LinkStatus.LinkState.load(), int(LinkConnecting));
     QVERIFY(rig.controller.Receiver() != nullptr);
     rig.controller.Shutdown();
-    QCOMPARE(transferStops, 2);
     QVERIFY(!rig.link.ReceiverRunning.load());
     rig.controller.Shutdown(); // twice is harmless
 }
@@ -694,8 +691,7 @@ void ConnectionControllerTest::getToolsDuringPendingResetStartsTheFetch() {
 void ConnectionControllerTest::tickAfterSuccessfulTransferReportsItAndPolls() {
     ControllerRig rig(loopback::ConnectionController.At(12));
     QVERIFY(rig.Connect());
-    rig.controller.TransferStarting(QStringLiteral("part.nc"));
-    rig.link.LinkStatus.LinkState = LinkFileSent;
+    LeaveTransferEnd(rig.link, TransferEnd::Kind::Sent, "part.nc");
     rig.link.ReplyFlag = false;
     rig.tickTimer.setInterval(100);
     rig.events.log.clear();
@@ -708,10 +704,9 @@ void ConnectionControllerTest::tickAfterSuccessfulTransferReportsItAndPolls() {
 void ConnectionControllerTest::failedTransferIsReportedOnce() {
     ControllerRig rig(loopback::ConnectionController.At(13));
     QVERIFY(rig.Connect());
-    rig.controller.TransferStarting(QStringLiteral("part.nc"));
     for (int code = TransferNoResponse; code <= TransferLastResult; ++code) {
-        rig.link.LinkStatus.LinkState = LinkPolling;
-        rig.link.LinkStatus.TransferResult = code;
+        LeaveTransferEnd(rig.link, TransferEnd::Kind::Failed, "part.nc", code);
+        QCOMPARE(rig.link.LinkStatus.LinkState.load(), int(LinkPolling));
         rig.events.log.clear();
         rig.Tick(1);
         QCOMPARE(rig.events.log,
@@ -846,28 +841,29 @@ void ConnectionControllerTest::linkLostIsReportedOnlyWhenTheConnectingViewComesB
 
 void ConnectionControllerTest::disconnectIsReportedBeforeTheThreadsStop() {
     ControllerRig rig(loopback::ConnectionController.At(4));
-    rig.controller.SetTransferStopper([&rig] {
-        rig.events.log << QStringLiteral("transfer stopped");
-        rig.link.LinkStatus.LinkState = LinkPolling;
-    });
     QVERIFY(rig.Connect());
     QVERIFY(rig.ReachConnectedView());
-    rig.link.LinkStatus.LinkState = LinkSendingFile;
+    // The transfer's owner stops it and reports its end before it disconnects; an end still left
+    // in the link then is nothing the machinist is told of, now or at the next connection.
+    LeaveTransferEnd(rig.link, TransferEnd::Kind::Stopped, "part.nc", TransferNone, true);
     rig.events.log.clear();
     rig.controller.Disconnect();
-    QCOMPARE(rig.events.TakeLog(), QStringList({"Disconnecting", "transfer stopped"}));
+    QCOMPARE(rig.events.TakeLog(), QStringList({"Disconnecting"}));
+    QVERIFY(!rig.link.TransferEndWaiting());
     rig.controller.Shutdown(); // the program's end reports nothing
-    QCOMPARE(rig.events.TakeLog(), QStringList{"transfer stopped"});
+    QCOMPARE(rig.events.TakeLog(), QStringList());
+    QVERIFY(rig.Connect());
+    rig.controller.Tick();
+    QCOMPARE(rig.events.Count("Transfer"), 0);
 }
 
 void ConnectionControllerTest::transferOutcomesAreReported() {
     ControllerRig rig(loopback::ConnectionController.At(5));
     QVERIFY(rig.Connect());
-    rig.controller.TransferStarting(QStringLiteral("Bracket v2.nc"));
     rig.events.log.clear();
 
     // Success: once, with the file's name.
-    rig.link.LinkStatus.LinkState = LinkFileSent;
+    LeaveTransferEnd(rig.link, TransferEnd::Kind::Sent, "Bracket v2.nc");
     rig.controller.Tick();
     rig.controller.Tick();
     QCOMPARE(rig.events.Count("TransferSent"), 1);
@@ -875,11 +871,27 @@ void ConnectionControllerTest::transferOutcomesAreReported() {
 
     // Failure: each code once, with the file's name.
     for (int code = TransferNoResponse; code <= TransferLastResult; ++code) {
-        rig.link.LinkStatus.TransferResult = code;
+        LeaveTransferEnd(rig.link, TransferEnd::Kind::Failed, "Bracket v2.nc", code);
         rig.controller.Tick();
         rig.controller.Tick();
         QCOMPARE(Reported(rig), QStringList{QStringLiteral("TransferFailed %1 Bracket v2.nc").arg(code)});
     }
+
+    // A stop: once, with what the drive holds.
+    LeaveTransferEnd(rig.link, TransferEnd::Kind::Stopped, "Bracket v2.nc", TransferNone, true);
+    rig.controller.Tick();
+    rig.controller.Tick();
+    QCOMPARE(Reported(rig), QStringList{"TransferStopped Bracket v2.nc 1422 of 2048 cut short"});
+
+    // Reported at once by whoever has just stopped the transfer, and then not again by the tick.
+    LeaveTransferEnd(rig.link, TransferEnd::Kind::Stopped, "Bracket v2.nc");
+    const std::optional<TransferEnd> end = rig.controller.ReportTransferEnd();
+    QVERIFY(end.has_value());
+    QCOMPARE(end->kind, TransferEnd::Kind::Stopped);
+    QVERIFY(!rig.controller.ReportTransferEnd().has_value());
+    rig.controller.Tick();
+    QCOMPARE(Reported(rig), QStringList{"TransferStopped Bracket v2.nc 0 of 2048"});
+    QCOMPARE(rig.link.LinkStatus.LinkState.load(), int(LinkPolling));
 }
 
 void ConnectionControllerTest::noAnswerHintAfterThirtySecondsOfSilence_data() {

@@ -2,6 +2,7 @@
 // the notification rules following its events, and what a recording notifier is asked to show.
 // Ticks are driven by the test, so a lost link takes no ten seconds.
 #include "RecordingNotifier.h"
+#include "link/TransferEnds.h"
 #include "link/ConnectionController.h"
 #include "notify/NotificationRules.h"
 #include "transfer/TransferTexts.h"
@@ -161,17 +162,22 @@ void LinkNotificationsTest::transferOutcomesBecomeNotices() {
     ConnectionController controller(link, tickTimer, watchdogTimer);
     NotificationRules rules(notifier, clock);
     rules.Follow(controller);
-    controller.TransferStarting(QStringLiteral("Bracket v2.nc"));
+    using Kind = TransferEnd::Kind;
 
-    link.LinkStatus.LinkState = LinkFileSent;
+    LeaveTransferEnd(link, Kind::Sent, "Bracket v2.nc");
     controller.Tick(); // before any connection: nothing
     rules.ConnectionStarted(QString());
-    link.LinkStatus.LinkState = LinkFileSent;
+    LeaveTransferEnd(link, Kind::Sent, "Bracket v2.nc");
     controller.Tick();
     for (int code = TransferNoResponse; code <= TransferLastResult; ++code) {
-        link.LinkStatus.TransferResult = code;
+        LeaveTransferEnd(link, Kind::Failed, "Bracket v2.nc", code);
         controller.Tick();
     }
+    // A stop that left nothing on the drive raises nothing; one that cut the file short says so.
+    LeaveTransferEnd(link, Kind::Stopped, "Bracket v2.nc");
+    controller.Tick();
+    LeaveTransferEnd(link, Kind::Stopped, "Bracket v2.nc", TransferNone, true);
+    controller.Tick();
     // Each on one line, as the message window shows it; the ones about the file name it.
     const QStringList expected{
         "KORVA|File sent: Bracket v2.nc",
@@ -184,6 +190,7 @@ void LinkNotificationsTest::transferOutcomesBecomeNotices() {
         "KORVA|\"Bracket v2.nc\" changed while it was sent",
         "KORVA|\"Bracket v2.nc\" is too large to send (2 GB or more)",
         "KORVA|Folder and file name too long to send \"Bracket v2.nc\"",
+        "KORVA|Bracket v2.nc on the machine is incomplete: 1 KB of 2 KB",
     };
     QCOMPARE(notifier.shown, expected);
 

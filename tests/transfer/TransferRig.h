@@ -25,25 +25,16 @@ namespace korva::test {
 struct EngineMail {
     std::mutex lock;
     QStringList lines; // texts for lbl_NC_File_Sent_Time
-    int redraws = 0;
 
     QStringList Lines() {
         std::lock_guard guard(lock);
         return lines;
-    }
-    int Redraws() {
-        std::lock_guard guard(lock);
-        return redraws;
     }
     TransferEngineCallbacks Callbacks() {
         TransferEngineCallbacks callbacks;
         callbacks.showFileLine = [this](const QString& text) {
             std::lock_guard guard(lock);
             lines << text;
-        };
-        callbacks.redrawStatus = [this] {
-            std::lock_guard guard(lock);
-            ++redraws;
         };
         return callbacks;
     }
@@ -108,6 +99,12 @@ public:
 
     std::int32_t State() const { return link.LinkStatus.LinkState.load(); }
     std::int32_t Result() const { return link.LinkStatus.TransferResult.load(); }
+    // The engine left exactly one end in the link, of this kind and result (taken as the tick takes
+    // it).
+    bool LeftOneEnd(TransferEnd::Kind kind, std::int32_t result = TransferNone) {
+        const std::optional<TransferEnd> end = link.TakeTransferEnd();
+        return end && end->kind == kind && end->result == result && !link.TakeTransferEnd();
+    }
 
     LinkShared link;
     TransferShared shared;

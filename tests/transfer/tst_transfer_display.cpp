@@ -2,6 +2,7 @@
 // "File sent" timer) through TransferView, and the engine's owner on the UI thread: start, stop and
 // the hand-over of the engine's texts and redraw request to the UI thread.
 #include "RecordingTransferView.h"
+#include "link/TransferEnds.h"
 #include "link/ConnectionController.h"
 #include "support/FakeClock.h"
 #include "support/LoopbackAddresses.h"
@@ -64,7 +65,7 @@ void TransferDisplayTest::progressDrawsTheRingOnlyWhenThePercentChanges() {
     r.SetProgress(777, 55);
     // The send click resets the progress before the engine starts.
     r.SetProgress(0, 0);
-    r.display.ShowTransferStarting(QStringLiteral("part.nc"));
+    r.display.ShowTransferStarting();
     QCOMPARE(r.view.Take(), (QStringList{"line shown", "ring 0"}));
 
     r.display.ShowProgress(); // the controller has not accepted the file yet
@@ -93,7 +94,7 @@ void TransferDisplayTest::progressDrawsTheRingOnlyWhenThePercentChanges() {
 
 void TransferDisplayTest::fastTransferAfterAnotherStillShowsItsHundred() {
     DisplayRig r;
-    r.display.ShowTransferStarting(QStringLiteral("a.nc"));
+    r.display.ShowTransferStarting();
     r.SetProgress(10, 100);
     r.display.ShowProgress();
     QCOMPARE(r.display.ShownPercent(), 100);
@@ -101,7 +102,7 @@ void TransferDisplayTest::fastTransferAfterAnotherStillShowsItsHundred() {
 
     // The status panel has drawn the job's progress on the ring meanwhile; the next file is small.
     r.SetProgress(0, 0);
-    r.display.ShowTransferStarting(QStringLiteral("b.nc"));
+    r.display.ShowTransferStarting();
     r.SetProgress(5, 100);
     r.display.ShowProgress();
     QCOMPARE(r.view.Take().mid(0, 3), (QStringList{"line shown", "ring 0", "ring 100"}));
@@ -155,14 +156,34 @@ void TransferDisplayTest::newFileHidesTheLineAndStopsTheTimer() {
 
 void TransferDisplayTest::outcomeNamesTheFileOfThatTransfer() {
     DisplayRig r;
-    r.display.ShowTransferStarting(QStringLiteral("part.nc"));
+    r.display.ShowTransferStarting();
     r.view.Take();
-    r.display.ShowFailure(TransferFileUnreadable);
+    const auto end = [](TransferEnd::Kind kind, std::int32_t result, bool cutShort = false) {
+        TransferEnd e;
+        e.kind = kind;
+        e.result = result;
+        e.fileName = "part.nc";
+        e.sentBytes = 156 * 1024;
+        e.fileBytes = 980 * 1024;
+        e.cutShort = cutShort;
+        return e;
+    };
+    using Kind = TransferEnd::Kind;
+    r.display.ShowEnd(end(Kind::Failed, TransferFileUnreadable));
     QCOMPARE(r.view.Take(), (QStringList{"message Unable to read \"part.nc\"", "line hidden"}));
-    r.display.ShowFailure(TransferNoUsbDrive);
+    r.display.ShowEnd(end(Kind::Failed, TransferNoUsbDrive));
     QCOMPARE(r.view.Take(), (QStringList{"message No USB Flash drive connected\nto KORVA", "line hidden"}));
-    r.display.ShowFailure(TransferNone);
+    r.display.ShowEnd(end(Kind::Failed, TransferNone));
     QCOMPARE(r.view.Take(), QStringList{});
+    // A stop tells what the drive holds when the file was cut short there, and nothing otherwise.
+    r.display.ShowEnd(end(Kind::Stopped, TransferNone, true));
+    QCOMPARE(r.view.Take(), QStringList{"message part.nc on the machine is incomplete: 156 KB of 980 KB"});
+    r.display.ShowEnd(end(Kind::Stopped, TransferNone));
+    QCOMPARE(r.view.Take(), QStringList{});
+    QVERIFY(!r.sentTimer.isActive());
+    r.display.ShowEnd(end(Kind::Sent, TransferNone));
+    QCOMPARE(r.view.Take(), QStringList{"line shown"});
+    QVERIFY(r.sentTimer.isActive());
 }
 
 void TransferDisplayTest::everyOutcomeCodeReachesTheMessageWindowOnceThroughTheTick() {
@@ -175,15 +196,12 @@ void TransferDisplayTest::everyOutcomeCodeReachesTheMessageWindowOnceThroughTheT
     QTimer watchdogTimer;
     ConnectionController controller(link, tickTimer, watchdogTimer);
     // As the transfer panel connects them.
-    connect(&controller, &ConnectionController::TransferFailed, &transferDisplay,
-            [&](int code) { transferDisplay.ShowFailure(code); });
-    QSignalSpy failed(&controller, &ConnectionController::TransferFailed);
-    transferDisplay.ShowTransferStarting(QStringLiteral("part.nc"));
-    controller.TransferStarting(QStringLiteral("part.nc"));
+    connect(&controller, &ConnectionController::TransferEnded, &transferDisplay, &TransferDisplay::ShowEnd);
+    QSignalSpy failed(&controller, &ConnectionController::TransferEnded);
+    transferDisplay.ShowTransferStarting();
     transferView.Take();
     for (int code = TransferNoResponse; code <= TransferLastResult; ++code) {
-        link.LinkStatus.LinkState.store(LinkPolling);
-        link.LinkStatus.TransferResult.store(code);
+        LeaveTransferEnd(link, TransferEnd::Kind::Failed, "part.nc", code);
         controller.Tick();
         controller.Tick();
         const QStringList shown = transferView.Take();
@@ -195,9 +213,9 @@ void TransferDisplayTest::everyOutcomeCodeReachesTheMessageWindowOnceThroughTheT
         // The report for others (desktop notifications) comes once, with the code and the file that
         // make the text shown.
         QCOMPARE(failed.size(), code);
-        QCOMPARE(failed.last().value(0).toInt(), code);
-        QCOMPARE(QStringLiteral("message ") + TransferOutcomeMessage(code, failed.last().value(1).toString()),
-                 shown.first());
+        const TransferEnd reported = failed.last().value(0).value<TransferEnd>();
+        QCOMPARE(reported.result, code);
+        QCOMPARE(QStringLiteral("message ") + TransferEndMessage(reported), shown.first());
     }
 }
 
@@ -217,10 +235,8 @@ void TransferDisplayTest::runnerHandsTheEngineTextsToTheUiThread() {
     TransferShared shared;
     TransferRunner runner(link, shared);
     QStringList lines;
-    int redraws = 0;
     QSignalSpy started(&runner, &TransferRunner::Started);
     connect(&runner, &TransferRunner::FileLineText, &runner, [&](const QString& text) { lines << text; });
-    connect(&runner, &TransferRunner::StatusRedrawRequested, &runner, [&] { ++redraws; });
     shared.TransferProgress.Percent.store(70);
     shared.TransferProgress.SentBytes.store(7000);
     link.LinkStatus.LinkState.store(LinkPolling);
@@ -243,11 +259,18 @@ void TransferDisplayTest::runnerHandsTheEngineTextsToTheUiThread() {
         QThread::msleep(1);
     QVERIFY(!runner.IsRunning());
     QCOMPARE(link.LinkStatus.LinkState.load(), int(LinkPolling));
-    // The engine has ended; the status panel is the UI thread's and is asked only there.
-    QCOMPARE(redraws, 0);
-    QTRY_COMPARE(redraws, 1);
-    QCOMPARE(lines, QStringList{QString()});
     QCOMPARE(link.LinkStatus.TransferResult.load(), int(TransferFileUnreadable));
+    // The texts are the UI thread's and are delivered only there.
+    QVERIFY(lines.isEmpty());
+    QTRY_COMPARE(lines, QStringList{QString()});
+    // The end is not the runner's to tell: it waits in the link for the tick, naming the file.
+    QVERIFY(link.TransferEndWaiting());
+    const std::optional<TransferEnd> end = link.TakeTransferEnd();
+    QVERIFY(end.has_value());
+    QCOMPARE(end->kind, TransferEnd::Kind::Failed);
+    QCOMPARE(end->result, int(TransferFileUnreadable));
+    QCOMPARE(end->fileName, QByteArray("part.nc"));
+    QCOMPARE(link.LinkStatus.TransferResult.load(), int(TransferNone));
 }
 
 void TransferDisplayTest::runnerStopsAWaitingEngineAtOnce() {
@@ -279,17 +302,20 @@ void TransferDisplayTest::runnerStopsAWaitingEngineAtOnce() {
 
         QElapsedTimer stopping;
         stopping.start();
-        const std::optional<StoppedTransfer> stopped = runner.StopAndWait();
+        runner.StopAndWait();
         QVERIFY2(stopping.elapsed() < 2000, qPrintable(QString::number(stopping.elapsed())));
-        // The FileStart request had left: the controller may hold the file, with nothing of it yet.
-        QVERIFY(stopped.has_value());
-        QCOMPARE(stopped->fileName, QStringLiteral("part.nc"));
-        QCOMPARE(stopped->sentBytes, 0);
-        QCOMPARE(stopped->fileBytes, 3000);
         QVERIFY(!runner.IsRunning());
         QCOMPARE(link.LinkStatus.LinkState.load(), int(LinkPolling));
         QCOMPARE(link.LinkStatus.TransferResult.load(), int(TransferNone));
         QCOMPARE(lines, (QStringList{QStringLiteral("File size: 2 KB"), QString()}));
+        // The FileStart request had left: the controller may hold the file, with nothing of it yet.
+        const std::optional<TransferEnd> stopped = link.TakeTransferEnd();
+        QVERIFY(stopped.has_value());
+        QCOMPARE(stopped->kind, TransferEnd::Kind::Stopped);
+        QVERIFY(stopped->cutShort);
+        QCOMPARE(stopped->fileName, QByteArray("part.nc"));
+        QCOMPARE(stopped->sentBytes, 0);
+        QCOMPARE(stopped->fileBytes, 3000);
 
         // The window's destruction with a transfer running: the runner stops and joins it.
         QVERIFY(runner.Start(TransferJob::FromCurrentFile(current, "JOBS")));
@@ -306,12 +332,14 @@ void TransferDisplayTest::runnerReleasesAnEndedEngineBeforeTheNextStart() {
     job.fileName = "a.nc";
     for (int i = 0; i < 3; ++i) {
         QVERIFY(runner.Start(job));
-        QTRY_COMPARE(link.LinkStatus.LinkState.load(), int(LinkPolling));
-        link.LinkStatus.TransferResult.store(TransferNone);
+        QTRY_VERIFY(link.TransferEndWaiting());
+        QCOMPARE(link.LinkStatus.LinkState.load(), int(LinkPolling));
+        QCOMPARE(link.TakeTransferEnd()->kind, TransferEnd::Kind::Failed); // as the tick takes it
     }
-    // Each engine ended by itself (the file does not exist): nothing was cut short by the stop.
-    QVERIFY(!runner.StopAndWait().has_value());
+    // Each engine ended by itself (the file does not exist): the stop leaves no end of its own.
+    runner.StopAndWait();
     QVERIFY(!runner.IsRunning());
+    QVERIFY(!link.TransferEndWaiting());
 }
 
 QTEST_GUILESS_MAIN(TransferDisplayTest)

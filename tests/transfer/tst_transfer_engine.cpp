@@ -209,7 +209,7 @@ void TransferEngineTest::filesArriveByteIdentical() {
     QCOMPARE(t.Requests(LinkCommand::FileStart), 1);
     QCOMPARE(t.Requests(LinkCommand::FileData), int(ChunkCount(size)));
     QCOMPARE(t.rig->mail.Lines(), (QStringList{FileSizeText(size), QString()}));
-    QCOMPARE(t.rig->mail.Redraws(), 1);
+    QVERIFY(t.rig->LeftOneEnd(TransferEnd::Kind::Sent));
     QVERIFY(!t.rig->link.AnyPacketFlag.load());
 }
 
@@ -338,7 +338,7 @@ void TransferEngineTest::controllerOutcomes() {
     QCOMPARE(t.Requests(LinkCommand::FileData), chunksSent);
     QCOMPARE(t.rig->shared.SecondsSinceSent.load(), 42);
     QCOMPARE(t.rig->mail.Lines(), (QStringList{FileSizeText(10 * 1422), QString()}));
-    QCOMPARE(t.rig->mail.Redraws(), 1);
+    QVERIFY(t.rig->LeftOneEnd(TransferEnd::Kind::Failed, expected));
     if (usb)
         QVERIFY(QDir(t.usb.path()).entryList(QDir::Files).isEmpty());
 }
@@ -574,7 +574,7 @@ void TransferEngineTest::stopEndsTheEngineAtOnce() {
     QCOMPARE(t.rig->State(), int(LinkPolling));
     QCOMPARE(t.rig->shared.SecondsSinceSent.load(), 9);
     QCOMPARE(t.rig->mail.Lines().last(), QString());
-    QCOMPARE(t.rig->mail.Redraws(), 1);
+    QVERIFY(t.rig->LeftOneEnd(TransferEnd::Kind::Stopped));
 }
 
 void TransferEngineTest::linkStateLeavingSevenEndsWithNoResponse() {
@@ -657,7 +657,7 @@ void TransferEngineTest::fileThatCannotBeReadOrChanges() {
     QVERIFY(t.rig->WaitEnded(20000));
     QCOMPARE(t.rig->Result(), expected);
     QCOMPARE(t.rig->State(), int(LinkPolling));
-    QCOMPARE(t.rig->mail.Redraws(), 1);
+    QVERIFY(t.rig->LeftOneEnd(TransferEnd::Kind::Failed, expected));
     QCOMPARE(t.rig->mail.Lines().last(), QString());
     if (!duringSend) {
         QCOMPARE(t.Requests(LinkCommand::FileStart), 0); // nothing sent for a file never opened

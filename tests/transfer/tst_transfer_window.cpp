@@ -2,6 +2,7 @@
 // the folder box, the settings icon, the outcome message, and whole transfers to the controller
 // simulator with the window's own timers ticking, including a disconnect and a close mid-transfer.
 
+#include "link/TransferEnds.h"
 #include "app/controls/ImageButton.h"
 #include "app/controls/MessageWindow.h"
 #include "app/controls/OptimalFillLabel.h"
@@ -33,6 +34,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QRandomGenerator>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QClipboard>
@@ -219,6 +221,9 @@ private Q_SLOTS:
     void chosenFileFollowsTheDropRules();
     void failedTransferShowsItsMessageAndTheProgramCarriesOn();
     void doubleClickOnSendSendsTheFileOnce();
+    void sendButtonTurnsBackWithTheOutcomeNotWithTheEnginesEnd();
+    void clickOnStopSendingAfterTheEngineEndedBringsTheOutcome();
+    void everyClickOnceTheOutcomeShowsStartsTheNextTransfer();
     void disconnectDuringATransferReturnsPromptly();
     void closingTheWindowDuringATransferReturnsPromptly();
     void stoppingATransferAsksFirst_data();
@@ -331,10 +336,10 @@ void TransferWindowTest::clicksBeforeTheOutcomeIsShownChangeNothing() {
     TfrmMain& w = ws.Main();
     w.show();
     DropOn(&w, {QUrl::fromLocalFile(QStringLiteral("/jobs/part.nc"))});
-    w.Transfer().Display().ShowTransferStarting(QStringLiteral("part.nc"));
+    w.Transfer().Display().ShowTransferStarting();
     w.Status().lbl_Machine_Status()->setText(QStringLiteral("Sending File..."));
-    w.Link().LinkStatus.LinkState.store(LinkFileSent);
-    QSignalSpy succeeded(&w.Controller(), &ConnectionController::TransferSent);
+    LeaveTransferEnd(w.Link(), TransferEnd::Kind::Sent, "part.nc");
+    QSignalSpy succeeded(&w.Controller(), &ConnectionController::TransferEnded);
 
     auto* b = w.findChild<ImageButton*>(button);
     QVERIFY(b);
@@ -356,18 +361,17 @@ void TransferWindowTest::outcomeMessageIsShownOnce() {
     Windows ws;
     TfrmMain& w = ws.Main();
     w.show();
-    w.Transfer().Display().ShowTransferStarting(QStringLiteral("part.nc"));
-    w.Controller().TransferStarting(QStringLiteral("part.nc"));
-    QSignalSpy failed(&w.Controller(), &ConnectionController::TransferFailed);
-    w.Link().LinkStatus.LinkState.store(LinkPolling);
-    w.Link().LinkStatus.TransferResult.store(TransferNoUsbDrive);
+    w.Transfer().Display().ShowTransferStarting();
+    QSignalSpy failed(&w.Controller(), &ConnectionController::TransferEnded);
+    LeaveTransferEnd(w.Link(), TransferEnd::Kind::Failed, "part.nc", TransferNoUsbDrive);
     w.Controller().Tick();
     QVERIFY(ws.message.isVisible());
     QCOMPARE(ws.message.lbl_Message->text(), QStringLiteral("No USB Flash drive connected\nto KORVA"));
     QVERIFY(!Shown(w.Transfer().lbl_NC_File_Sent_Time()));
     QCOMPARE(failed.size(), 1);
-    QCOMPARE(failed.first().at(0).toInt(), int(TransferNoUsbDrive));
-    QCOMPARE(failed.first().at(1).toString(), QStringLiteral("part.nc"));
+    const TransferEnd reported = failed.first().at(0).value<TransferEnd>();
+    QCOMPARE(reported.result, int(TransferNoUsbDrive));
+    QCOMPARE(reported.fileName, QByteArray("part.nc"));
 
     ws.message.Img_Button_OKClick();
     w.Controller().Tick();
@@ -557,7 +561,7 @@ void TransferWindowTest::fileArrivesWholeThroughTheWindow() {
     QVERIFY(rig.Connect());
     TfrmMain& w = rig.windows.Main();
     QSignalSpy engineTexts(&w.Transfer().Runner(), &TransferRunner::FileLineText);
-    QSignalSpy succeeded(&w.Controller(), &ConnectionController::TransferSent);
+    QSignalSpy succeeded(&w.Controller(), &ConnectionController::TransferEnded);
 
     const QByteArray bytes = RandomBytes(200 * 1024 + 77, 7);
     rig.DropFile(QStringLiteral("Bracket.nc"), bytes);
@@ -608,7 +612,8 @@ void TransferWindowTest::fileArrivesWholeThroughTheWindow() {
 
     // Success: no message, the "File sent" line from the timer's next tick, once a second.
     QCOMPARE(succeeded.size(), 1);
-    QCOMPARE(succeeded.first().at(0).toString(), QStringLiteral("Bracket.nc"));
+    QCOMPARE(succeeded.first().at(0).value<TransferEnd>().kind, TransferEnd::Kind::Sent);
+    QCOMPARE(succeeded.first().at(0).value<TransferEnd>().fileName, QByteArray("Bracket.nc"));
     QVERIFY(!rig.windows.message.isVisible());
     QVERIFY(w.Transfer().tmr_File_Sent_Time()->isActive());
     QVERIFY(Shown(w.Transfer().lbl_NC_File_Sent_Time()));
@@ -830,7 +835,7 @@ void TransferWindowTest::doubleClickOnSendSendsTheFileOnce() {
     SimRig rig(0);
     QVERIFY(rig.Connect());
     TfrmMain& w = rig.windows.Main();
-    QSignalSpy succeeded(&w.Controller(), &ConnectionController::TransferSent);
+    QSignalSpy succeeded(&w.Controller(), &ConnectionController::TransferEnded);
     const QByteArray bytes = RandomBytes(4000, 5);
     rig.DropFile(QStringLiteral("small.nc"), bytes);
 
@@ -852,6 +857,136 @@ void TransferWindowTest::doubleClickOnSendSendsTheFileOnce() {
     QCOMPARE(succeeded.size(), 1);
     QCOMPARE(ReadFile(rig.usb.filePath(QStringLiteral("small.nc"))), bytes);
     QVERIFY(!rig.windows.message.isVisible());
+}
+
+namespace {
+
+// The send button's invariant: it reads "Stop Sending" exactly while a transfer has started and its
+// end has not been reported; checked at every event of a transfer that reaches the window.
+class SendButtonWatch : public QObject {
+public:
+    explicit SendButtonWatch(TfrmMain& w) : w_(w) {
+        ConnectionController& c = w.Controller();
+        TransferRunner& runner = w.Transfer().Runner();
+        connect(&runner, &TransferRunner::Started, this, [this] {
+            ++started;
+            Check(QStringLiteral("started"));
+        });
+        connect(&runner, &TransferRunner::FileLineText, this, [this] { Check(QStringLiteral("line text")); });
+        connect(&c, &ConnectionController::TransferRunning, this, [this] { Check(QStringLiteral("tick")); });
+        connect(&c, &ConnectionController::StatusPolled, this, [this] { Check(QStringLiteral("poll")); });
+        connect(&c, &ConnectionController::TransferEnded, this, [this](const TransferEnd& end) {
+            ++ended;
+            lastEnd = end;
+            Check(QStringLiteral("end"));
+        });
+    }
+    QString Reads() const { return w_.Transfer().Img_Send_File_Connect()->accessibleName(); }
+    void Check(const QString& event) {
+        const QString expected = started > ended ? QStringLiteral("Stop Sending") : QStringLiteral("Send File");
+        if (Reads() != expected && broken.isEmpty())
+            broken = event + QStringLiteral(": reads ") + Reads() + QStringLiteral(", expected ") + expected;
+    }
+    int started = 0;
+    int ended = 0;
+    TransferEnd lastEnd;
+    QString broken; // the first event after which the button read otherwise
+
+private:
+    TfrmMain& w_;
+};
+
+} // namespace
+
+void TransferWindowTest::sendButtonTurnsBackWithTheOutcomeNotWithTheEnginesEnd() {
+    // The engine's last line text reaches the window, and ticks pass, before the engine counts as
+    // ended: the button must keep reading Stop Sending until the outcome is shown, and turn back with
+    // it, so that the next click sends.
+    SimRig rig(0);
+    QVERIFY(rig.Connect());
+    TfrmMain& w = rig.windows.Main();
+    SendButtonWatch watch(w);
+    QSemaphore atEnd;
+    QSemaphore goOn;
+    w.Transfer().Runner().SetBeforeEndHook([&] {
+        atEnd.release();
+        goOn.acquire();
+    });
+    rig.DropFile(QStringLiteral("small.nc"), RandomBytes(3000, 11));
+    Click(w.Transfer().Img_Send_File_Connect());
+    QTRY_COMPARE_WITH_TIMEOUT(atEnd.available(), 1, Patience);
+    QTest::qWait(400); // the empty line text is delivered, and a few ticks come and go
+    QCOMPARE(watch.Reads(), QStringLiteral("Stop Sending"));
+    QCOMPARE(watch.ended, 0);
+
+    w.Transfer().Runner().SetBeforeEndHook({}); // the next transfer ends as usual
+    goOn.release();
+    QTRY_COMPARE_WITH_TIMEOUT(watch.ended, 1, Patience);
+    QCOMPARE(watch.lastEnd.kind, TransferEnd::Kind::Sent);
+    QCOMPARE(watch.Reads(), QStringLiteral("Send File"));
+
+    // The next click, right away, sends the file again.
+    Click(w.Transfer().Img_Send_File_Connect());
+    QCOMPARE(watch.started, 2);
+    QTRY_COMPARE_WITH_TIMEOUT(watch.ended, 2, Patience);
+    QCOMPARE(rig.simulator.RequestCount(LinkCommand::FileStart), 2);
+    QVERIFY2(watch.broken.isEmpty(), qPrintable(watch.broken));
+}
+
+void TransferWindowTest::clickOnStopSendingAfterTheEngineEndedBringsTheOutcome() {
+    // The file has gone out whole and the engine has ended; the tick that shows it has not come yet.
+    // A click on Stop Sending then asks nothing and stops nothing: it brings the outcome at once.
+    SimRig rig(1);
+    QVERIFY(rig.Connect());
+    TfrmMain& w = rig.windows.Main();
+    SendButtonWatch watch(w);
+    QSemaphore atEnd;
+    QSemaphore goOn;
+    w.Transfer().Runner().SetBeforeEndHook([&] {
+        atEnd.release();
+        goOn.acquire();
+    });
+    const QByteArray bytes = RandomBytes(3000, 12);
+    rig.DropFile(QStringLiteral("small.nc"), bytes);
+    Click(w.Transfer().Img_Send_File_Connect());
+    QTRY_COMPARE_WITH_TIMEOUT(atEnd.available(), 1, Patience);
+    w.tmr_Get_KORVA_Info()->stop(); // no tick until the click
+    goOn.release();
+    QTRY_VERIFY(w.Link().TransferEndWaiting());
+    QTRY_VERIFY(!w.Transfer().Runner().IsRunning());
+    QCOMPARE(watch.Reads(), QStringLiteral("Stop Sending"));
+
+    QuestionAnswerer answer(w.Transfer(), true);
+    Click(w.Transfer().Img_Send_File_Connect());
+    QCOMPARE(watch.ended, 1);
+    QCOMPARE(watch.lastEnd.kind, TransferEnd::Kind::Sent);
+    QCOMPARE(watch.Reads(), QStringLiteral("Send File"));
+    QTest::qWait(50);
+    QVERIFY(answer.asked.isEmpty());
+    QVERIFY(!rig.windows.message.isVisible());
+    QVERIFY(w.Transfer().tmr_File_Sent_Time()->isActive());
+    QCOMPARE(ReadFile(rig.usb.filePath(QStringLiteral("small.nc"))), bytes);
+    QCOMPARE(watch.started, 1);
+    QVERIFY2(watch.broken.isEmpty(), qPrintable(watch.broken));
+    QVERIFY(rig.f().errors.Texts().isEmpty());
+}
+
+void TransferWindowTest::everyClickOnceTheOutcomeShowsStartsTheNextTransfer() {
+    // Quick transfers, one after the other: each click comes as soon as the outcome is shown.
+    SimRig rig(2);
+    QVERIFY(rig.Connect());
+    TfrmMain& w = rig.windows.Main();
+    SendButtonWatch watch(w);
+    rig.DropFile(QStringLiteral("quick.nc"), RandomBytes(900, 13));
+    constexpr int Sends = 8;
+    for (int i = 1; i <= Sends; ++i) {
+        Click(w.Transfer().Img_Send_File_Connect());
+        QCOMPARE(watch.started, i);
+        QTRY_COMPARE_WITH_TIMEOUT(watch.ended, i, Patience);
+        QCOMPARE(watch.lastEnd.kind, TransferEnd::Kind::Sent);
+    }
+    QCOMPARE(rig.simulator.RequestCount(LinkCommand::FileStart), Sends);
+    QVERIFY2(watch.broken.isEmpty(), qPrintable(watch.broken));
 }
 
 void TransferWindowTest::disconnectDuringATransferReturnsPromptly() {

@@ -48,7 +48,7 @@ public:
 
 TransferPanel::TransferPanel(QWidget* window, ConnectionController& controller, StatusPanelView& status,
                              NC_File_To_Send_Structure& currentFile, SettingsStore& settings, double screenDpi)
-    : FeaturePanel(window), status_(status) {
+    : FeaturePanel(window), controller_(controller), status_(status) {
     setObjectName(QStringLiteral("TransferPanel"));
 
     Img_Settings_ICON_ =
@@ -97,14 +97,12 @@ TransferPanel::TransferPanel(QWidget* window, ConnectionController& controller, 
 
     // The engine's texts reach the sent-time line on this thread, posted, never waited for.
     connect(runner_.get(), &TransferRunner::FileLineText, display_.get(), &TransferDisplay::ShowEngineText);
-    connect(runner_.get(), &TransferRunner::StatusRedrawRequested, this, [this] { status_.RedrawStateAndRing(); });
-    connect(runner_.get(), &TransferRunner::Started, &controller, &ConnectionController::TransferStarting);
-    controller.SetTransferStopper([this] { StopSending(); });
 
-    // Send File becomes Stop Sending while the file goes out.
+    // Send File becomes Stop Sending while the file goes out, and Send File again with the report of
+    // its end, which shows the outcome.
     question_ = std::make_unique<TfrmStopQuestion>();
     connect(runner_.get(), &TransferRunner::Started, this, [this] { ShowSendButtonAsStop(true); });
-    connect(runner_.get(), &TransferRunner::Ended, this, [this] { ShowSendButtonAsStop(runner_->IsRunning()); });
+    connect(&controller, &ConnectionController::TransferEnded, this, &TransferPanel::ShowTransferEnd);
     // An open question follows the percentage.
     connect(&controller, &ConnectionController::TransferRunning, this, [this] {
         if (question_->IsAsking() && Sending())
@@ -122,8 +120,6 @@ TransferPanel::TransferPanel(QWidget* window, ConnectionController& controller, 
     connect(&status_, &StatusPanelView::FileDropsSwitched, this, [intake](bool on) { intake->SetDropsSwitchedOn(on); });
     connect(&controller, &C::Identified, this, &TransferPanel::ShowConnected);
     connect(&controller, &C::TransferRunning, display, &TransferDisplay::ShowProgress);
-    connect(&controller, &C::TransferSent, display, [display] { display->ShowSuccess(); });
-    connect(&controller, &C::TransferFailed, display, [display](int code) { display->ShowFailure(code); });
 
     connect(&status_, &StatusPanelView::FileLineShown, this, &TransferPanel::ShowFileLine);
     connect(&status_, &StatusPanelView::JobTimeShown, this, &TransferPanel::ShowJobTime);
@@ -173,8 +169,9 @@ void TransferPanel::TakeDroppedFiles(const QList<QUrl>& urls) {
 }
 
 void TransferPanel::Img_Send_File_ConnectClick() {
-    // The button does what it reads: a click on Stop Sending never starts a transfer, also when the
-    // file has gone out whole just before it.
+    // The button does what it reads: a click on Stop Sending never starts a transfer. When the file
+    // has gone out whole (or failed) just before it, the click brings that outcome now instead of
+    // asking: the button reads Send File again with it.
     if (sendButtonStops_) {
         if (AskToStopSending())
             StopSending();
@@ -184,7 +181,8 @@ void TransferPanel::Img_Send_File_ConnectClick() {
 }
 
 bool TransferPanel::Sending() const {
-    return runner_->IsRunning();
+    // An engine whose end already waits in the link has nothing left to stop.
+    return !controller_.Link().TransferEndWaiting() && runner_->IsRunning();
 }
 
 QString TransferPanel::StopQuestionNow() const {
@@ -198,14 +196,32 @@ bool TransferPanel::AskToStopSending() {
 }
 
 bool TransferPanel::StopSending() {
-    const std::optional<StoppedTransfer> stopped = runner_->StopAndWait();
-    ShowSendButtonAsStop(runner_->IsRunning());
-    if (!stopped)
+    runner_->StopAndWait();
+    // The end the stop brought (or the outcome the engine had reached by itself just before) is
+    // told now, before whatever the stop is part of goes on.
+    const std::optional<TransferEnd> end = controller_.ReportTransferEnd();
+    if (!end)
         return false;
-    const QString message = IncompleteFileText(stopped->fileName, stopped->sentBytes, stopped->fileBytes);
-    ShowMessage(message);
-    Q_EMIT IncompleteFileReported(message);
-    return true;
+    switch (end->kind) {
+    case TransferEnd::Kind::Sent:
+        return false;
+    case TransferEnd::Kind::Failed:
+        return !TransferEndMessage(*end).isEmpty();
+    case TransferEnd::Kind::Stopped:
+        return end->cutShort;
+    }
+    return false;
+}
+
+void TransferPanel::Shutdown() {
+    runner_->StopAndWait();
+}
+
+void TransferPanel::ShowTransferEnd(const TransferEnd& end) {
+    ShowSendButtonAsStop(false);
+    // The transfer used the status line and the ring: the next refresh draws them again.
+    status_.RedrawStateAndRing();
+    display_->ShowEnd(end);
 }
 
 void TransferPanel::ShowSendButtonAsStop(bool stop) {

@@ -29,6 +29,7 @@ class TfrmStopQuestion;
 class TransferDisplay;
 class TransferRunner;
 struct NC_File_To_Send_Structure;
+struct TransferEnd;
 
 // The file transfer's panel of the main window: sending a file from the drop to the outcome. It
 // creates and owns the drop picture `Img_Drop_NC_File`, the file line `lbl_NC_File_Name`, the line
@@ -36,7 +37,7 @@ struct NC_File_To_Send_Structure;
 // its picture `Img_Editbox_KORVA_Folder_Name`, the send button `Img_Send_File_Connect` and the settings
 // icon `Img_Settings_ICON`, and the widget-free parts behind them: the file intake, the engine's owner
 // and the transfer display. It follows the connection controller's events (the views, a transfer's
-// progress and outcome) and tells the controller the name of each file it starts to send.
+// progress and its end).
 //
 // A click on the drop picture or on the file line asks the window for the file chooser
 // (ChooseFileRequested); the window decides whether a file may be chosen now and hands the chosen
@@ -92,12 +93,16 @@ public:
     // is Stop; false for Keep sending, which leaves everything as it was. Stops nothing itself.
     bool AskToStopSending();
 
-    // Stops a running engine and waits for its end (Disconnect, closing, the Stop Sending button and
-    // the window's destruction). When the stop cut the file short, the message window tells what the
-    // controller's drive now holds ("part.nc on the machine is incomplete: 156 KB of 980 KB") and
-    // IncompleteFileReported() says the same; returns whether it did. The link is left polling
-    // (LinkPolling, TransferResult 0), as after any end of a transfer.
+    // Stops a running engine, waits for its end and reports it (Disconnect, closing, the Stop Sending
+    // button): the connection controller's TransferEnded, as for any end of a transfer. When the stop
+    // cut the file short, the message window tells what the controller's drive now holds ("part.nc
+    // on the machine is incomplete: 156 KB of 980 KB"); an outcome the engine had reached by itself
+    // just before the stop is shown as such. Returns whether the message window now tells of the
+    // end (a file cut short, a failure). The link is left polling (LinkPolling, TransferResult 0).
     bool StopSending();
+
+    // The window's destruction: stops and joins a running engine, reporting nothing.
+    void Shutdown();
 
     // The question AskToStopSending() shows.
     TfrmStopQuestion& StopQuestion() const { return *question_; }
@@ -123,20 +128,21 @@ public:
 Q_SIGNALS:
     // A click on the drop picture or the file line: the user wants to choose a file to send.
     void ChooseFileRequested();
-    // A stopped transfer left this file cut short on the controller's drive; the text is the one the
-    // message window shows.
-    void IncompleteFileReported(const QString& message);
 
 private:
     // The send button reads "Stop Sending" while a file is being sent, "Send File" otherwise.
     void ShowSendButtonAsStop(bool stop);
     QString StopQuestionNow() const;
+    // The transfer's end, as the connection controller reports it: Send File again, the status line
+    // and ring drawn again at the next refresh, and the outcome shown.
+    void ShowTransferEnd(const TransferEnd& end);
 
     void ShowConnecting(const QString& controllerAddress);
     void ShowConnected();
     // The controls the connecting view hides and the connected view shows again.
     QList<QWidget*> ConnectedControls() const;
 
+    ConnectionController& controller_;
     StatusPanelView& status_;
     ImageButton* Img_Settings_ICON_;
     ImageButton* Img_Drop_NC_File_;
