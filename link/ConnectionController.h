@@ -148,7 +148,7 @@ Q_SIGNALS:
     // A transfer has succeeded; the link polls again in the same tick.
     void TransferSent(const QString& fileName);
 
-    // A transfer has failed with this TransferResult code (1 to 5), once.
+    // A transfer has failed with this TransferResult code (1 to TransferLastResult, which is 9), once.
     void TransferFailed(int transferResult, const QString& fileName);
 
     // The user's Disconnect, before the worker threads are stopped.
