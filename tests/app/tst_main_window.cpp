@@ -21,14 +21,12 @@
 #include "tools/ui/ToolsPanel.h"
 
 #include <QAccessible>
-#include <QDragEnterEvent>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMimeData>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
@@ -842,14 +840,8 @@ void MainWindowTest::dropsAreRefusedWhenSwitchedOffOrWhileSending() {
     TfrmMain& w = *f.main;
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    QMimeData data;
-    data.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/part.nc"))});
-    const auto dragEnterAccepted = [&] {
-        QDragEnterEvent event(QPoint(130, 210), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        event.setAccepted(false);
-        QApplication::sendEvent(&w, &event);
-        return event.isAccepted();
-    };
+    const QList<QUrl> part{QUrl::fromLocalFile(QStringLiteral("/tmp/part.nc"))};
+    const auto dragEnterAccepted = [&] { return DragEnter(&w, part); };
     QVERIFY(w.FileDropsAllowed());
     QVERIFY(dragEnterAccepted());
 

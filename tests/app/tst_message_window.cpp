@@ -11,7 +11,6 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QLabel>
-#include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -138,14 +137,10 @@ void MessageWindowTest::droppedItemsAreHandedOn() {
     TfrmMessage window(SettingsLoadStatus::Verified, nullptr);
     window.show();
     QSignalSpy drops(&window, &TfrmMessage::FilesDropped);
-    QMimeData data;
     const QUrl folder = QUrl::fromLocalFile(QStringLiteral("/home/user/parts"));
-    data.setUrls({folder});
-    QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&window, &enter);
-    QVERIFY(enter.isAccepted());
-    QDropEvent drop(QPointF(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&window, &drop);
+    const DropAnswer answer = Drop(&window, {folder}, QPoint(50, 50));
+    QVERIFY(answer.entered);
+    QVERIFY(answer.dropped);
     QCOMPARE(drops.count(), 1);
     QCOMPARE(drops.first().first().value<QList<QUrl>>(), QList<QUrl>{folder});
 }

@@ -1,8 +1,14 @@
 #pragma once
 
 #include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QEnterEvent>
+#include <QList>
+#include <QMimeData>
 #include <QMouseEvent>
+#include <QPoint>
+#include <QUrl>
 #include <QWidget>
 
 namespace korva::test {
@@ -45,6 +51,49 @@ inline void Enter(QWidget* widget) {
 inline void Leave(QWidget* widget) {
     QEvent event(QEvent::Leave);
     QApplication::sendEvent(widget, &event);
+}
+
+// Where a synthetic drag arrives unless told otherwise: over the main window's drop picture.
+inline constexpr QPoint DropPoint{130, 210};
+
+namespace detail {
+
+inline bool SendDragEnter(QWidget* widget, const QMimeData& data, QPoint at) {
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    enter.setAccepted(false);
+    QApplication::sendEvent(widget, &enter);
+    return enter.isAccepted();
+}
+
+} // namespace detail
+
+// A drag of these addresses entering the widget: whether the widget takes it.
+inline bool DragEnter(QWidget* widget, const QList<QUrl>& urls, QPoint at = DropPoint) {
+    QMimeData data;
+    data.setUrls(urls);
+    return detail::SendDragEnter(widget, data, at);
+}
+
+// What a widget answered to a synthetic file drop: whether it took the drag as it entered, and
+// whether it took the drop.
+struct DropAnswer {
+    bool entered = false;
+    bool dropped = false;
+};
+
+// Drags these addresses onto the widget and drops them there, as a copy with the left button. The
+// drop is sent even when the widget refused the drag as it entered, so that its own check at the
+// drop is exercised too.
+inline DropAnswer Drop(QWidget* widget, const QList<QUrl>& urls, QPoint at = DropPoint) {
+    QMimeData data;
+    data.setUrls(urls);
+    DropAnswer answer;
+    answer.entered = detail::SendDragEnter(widget, data, at);
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    drop.setAccepted(false);
+    QApplication::sendEvent(widget, &drop);
+    answer.dropped = drop.isAccepted();
+    return answer;
 }
 
 } // namespace korva::test

@@ -11,20 +11,18 @@
 #include "support/LoopbackAddresses.h"
 #include "support/MainWindowFixture.h"
 #include "support/RandomBytes.h"
+#include "support/WidgetEvents.h"
 #include "transfer/FileHandOver.h"
 #include "transfer/FileIntake.h"
 #include "transfer/FileIntakeControl.h"
 #include "transfer/TransferTexts.h"
 #include "transfer/ui/TransferPanel.h"
 
-#include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileOpenEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMimeData>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -50,20 +48,6 @@ QString RouteName(Route route) {
         return QStringLiteral("--send");
     }
     return {};
-}
-
-bool DropOn(QWidget* widget, const QStringList& paths) {
-    QMimeData data;
-    QList<QUrl> urls;
-    for (const QString& path : paths)
-        urls.append(QUrl::fromLocalFile(path));
-    data.setUrls(urls);
-    QDragEnterEvent enter(QPoint(130, 210), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(widget, &enter);
-    QDropEvent drop(QPointF(130, 210), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    drop.setAccepted(false);
-    QApplication::sendEvent(widget, &drop);
-    return drop.isAccepted();
 }
 
 KorvaApplication& App() {
@@ -119,9 +103,13 @@ struct Rig {
     // Hands the files over by `route`; a send's reply lands in sendCode and sendText.
     void HandOver(Route route, const QStringList& paths, int waitSeconds = 0) {
         switch (route) {
-        case Route::Drop:
-            DropOn(&W(), paths);
+        case Route::Drop: {
+            QList<QUrl> urls;
+            for (const QString& path : paths)
+                urls.append(QUrl::fromLocalFile(path));
+            Drop(&W(), urls);
             break;
+        }
         case Route::CommandLine:
             desk.OfferFiles(paths);
             break;

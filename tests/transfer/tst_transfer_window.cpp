@@ -25,14 +25,12 @@
 #include "transfer/ui/TransferPanel.h"
 
 #include <QDir>
-#include <QDropEvent>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMimeData>
 #include <QRandomGenerator>
 #include <QSemaphore>
 #include <QSignalSpy>
@@ -54,18 +52,6 @@ constexpr int Patience = 30000; // ms; generous for a loaded machine
 constexpr QRgb Accent = 0xFF65E2FC;
 constexpr QRgb Red = 0xFFF43D42;
 constexpr QRgb Green = 0xFF64E168;
-
-// Sends a drag-enter and a drop of these addresses to the widget; returns whether the drop was taken.
-bool DropOn(QWidget* widget, const QList<QUrl>& urls) {
-    QMimeData data;
-    data.setUrls(urls);
-    QDragEnterEvent enter(QPoint(130, 210), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(widget, &enter);
-    QDropEvent drop(QPointF(130, 210), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    drop.setAccepted(false);
-    QApplication::sendEvent(widget, &drop);
-    return drop.isAccepted();
-}
 
 QString WriteFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {
     const QString path = dir.filePath(name);
@@ -176,7 +162,7 @@ struct SimRig {
     // Drops a file of these bytes on the main window; returns its path.
     QString DropFile(const QString& name, const QByteArray& bytes) {
         const QString path = WriteFile(files, name, bytes);
-        DropOn(&windows.Main(), {QUrl::fromLocalFile(path)});
+        Drop(&windows.Main(), {QUrl::fromLocalFile(path)});
         return path;
     }
 
@@ -258,7 +244,7 @@ void TransferWindowTest::dropShowsTheNameOrTheRefusal() {
     Windows ws;
     TfrmMain& w = ws.Main();
     w.show();
-    QVERIFY(DropOn(&w, urls));
+    QVERIFY(Drop(&w, urls).dropped);
     VerifyFileLine(w, line, accepted ? Accent : Red);
     QCOMPARE(w.CurrentFile.Valid, accepted);
     QCOMPARE(w.CurrentFile.Name, line);
@@ -274,11 +260,11 @@ void TransferWindowTest::acceptedDropHidesTheFileSentLineRefusalLeavesIt() {
     QVERIFY(w.Transfer().tmr_File_Sent_Time()->isActive());
     QVERIFY(Shown(w.Transfer().lbl_NC_File_Sent_Time()));
 
-    DropOn(&w, {QUrl::fromLocalFile(QStringLiteral("/jobs/readme"))});
+    Drop(&w, {QUrl::fromLocalFile(QStringLiteral("/jobs/readme"))});
     QVERIFY(w.Transfer().tmr_File_Sent_Time()->isActive());
     QVERIFY(Shown(w.Transfer().lbl_NC_File_Sent_Time()));
 
-    DropOn(&w, {QUrl::fromLocalFile(QStringLiteral("/jobs/next.ngc"))});
+    Drop(&w, {QUrl::fromLocalFile(QStringLiteral("/jobs/next.ngc"))});
     QVERIFY(!w.Transfer().tmr_File_Sent_Time()->isActive());
     QVERIFY(!Shown(w.Transfer().lbl_NC_File_Sent_Time()));
 }
@@ -294,8 +280,8 @@ void TransferWindowTest::sendWithoutAFileAsksForOne() {
     QVERIFY(!w.Transfer().Runner().IsRunning());
 
     // A refusal after an accepted file forgets it: the button asks again.
-    DropOn(&w, {QUrl::fromLocalFile(QStringLiteral("/jobs/part.nc"))});
-    DropOn(&w, {QUrl::fromLocalFile(QStringLiteral("/jobs/part.bak"))});
+    Drop(&w, {QUrl::fromLocalFile(QStringLiteral("/jobs/part.nc"))});
+    Drop(&w, {QUrl::fromLocalFile(QStringLiteral("/jobs/part.bak"))});
     Click(w.Transfer().Img_Send_File_Connect());
     VerifyFileLine(w, QStringLiteral("Drop gcode file first"), Red);
     QCOMPARE(w.CurrentFile.Name, QStringLiteral("Not a gcode file")); // unchanged by the click
@@ -306,11 +292,11 @@ void TransferWindowTest::dropsAndClicksAreIgnoredWhileSending() {
     Windows ws;
     TfrmMain& w = ws.Main();
     w.show();
-    DropOn(&w, {QUrl::fromLocalFile(QStringLiteral("/jobs/part.nc"))});
+    Drop(&w, {QUrl::fromLocalFile(QStringLiteral("/jobs/part.nc"))});
     w.Link().LinkStatus.LinkState.store(LinkSendingFile);
     w.Status().lbl_Machine_Status()->setText(QStringLiteral("Sending File..."));
 
-    QVERIFY(!DropOn(&w, {QUrl::fromLocalFile(QStringLiteral("/jobs/other.nc"))}));
+    QVERIFY(!Drop(&w, {QUrl::fromLocalFile(QStringLiteral("/jobs/other.nc"))}).dropped);
     w.FormDropFiles({QUrl::fromLocalFile(QStringLiteral("/jobs/third.txt"))}); // past the window's check
     Click(w.Transfer().Img_Send_File_Connect());
     QCOMPARE(w.CurrentFile.Name, QStringLiteral("part.nc"));
@@ -335,7 +321,7 @@ void TransferWindowTest::clicksBeforeTheOutcomeIsShownChangeNothing() {
     Windows ws;
     TfrmMain& w = ws.Main();
     w.show();
-    DropOn(&w, {QUrl::fromLocalFile(QStringLiteral("/jobs/part.nc"))});
+    Drop(&w, {QUrl::fromLocalFile(QStringLiteral("/jobs/part.nc"))});
     w.Transfer().Display().ShowTransferStarting();
     w.Status().lbl_Machine_Status()->setText(QStringLiteral("Sending File..."));
     LeaveTransferEnd(w.Link(), TransferEnd::Kind::Sent, "part.nc");
@@ -453,7 +439,7 @@ void TransferWindowTest::settingsIconAndFolderDropMapTheFolder() {
     QCOMPARE(ws.message.lbl_Message->text(), QStringLiteral("Drag and drop the folder to map"));
 
     QTemporaryDir folder;
-    QVERIFY(DropOn(&ws.message, {QUrl::fromLocalFile(folder.path())}));
+    QVERIFY(Drop(&ws.message, {QUrl::fromLocalFile(folder.path())}).dropped);
     QCOMPARE(ws.message.lbl_Message->text(), QStringLiteral("Mapped folder\n") + folder.path());
     QCOMPARE(ws.f.Record().MappedFolderPath.Text(), folder.path());
     QCOMPARE(ws.f.settings.OnDisk().MappedFolderPath.Text(), folder.path());
@@ -461,13 +447,13 @@ void TransferWindowTest::settingsIconAndFolderDropMapTheFolder() {
     // The window takes drops whatever it shows.
     QTemporaryDir second;
     ws.message.ShowMessage(QStringLiteral("something else"));
-    DropOn(&ws.message, {QUrl::fromLocalFile(second.path())});
+    Drop(&ws.message, {QUrl::fromLocalFile(second.path())});
     QCOMPARE(ws.f.settings.OnDisk().MappedFolderPath.Text(), second.path());
 
     // Not saved: the old folder stays, in the record too, and the error is shown.
     QTemporaryDir third;
     ws.f.settings.BreakFolder();
-    DropOn(&ws.message, {QUrl::fromLocalFile(third.path())});
+    Drop(&ws.message, {QUrl::fromLocalFile(third.path())});
     QCOMPARE(ws.f.errors.Texts().size(), 1);
     QCOMPARE(ws.f.Record().MappedFolderPath.Text(), second.path());
     QCOMPARE(ws.message.lbl_Message->text(), QStringLiteral("Mapped folder\n") + second.path());
@@ -501,7 +487,7 @@ void TransferWindowTest::messageWindowDropMapsOnlyAFolder() {
     Windows ws([](SettingsRecord& r) { r.MappedFolderPath.Assign(QStringLiteral("/old")); });
     ws.Main().show();
     ws.message.ShowMessage(QStringLiteral("Unable to read \"gone.nc\""));
-    DropOn(&ws.message, urls);
+    Drop(&ws.message, urls);
 
     const QString expected = maps ? folder : QStringLiteral("/old");
     QCOMPARE(ws.f.Record().MappedFolderPath.Text(), expected);
