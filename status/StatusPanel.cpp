@@ -14,8 +14,8 @@ QString TextOf(const look::StatusLineLook& look) {
 
 } // namespace
 
-StatusPanel::StatusPanel(StatusView& view, NC_File_To_Send_Structure& currentFile, double screenDpi)
-    : view_(view), currentFile_(currentFile), screenDpi_(screenDpi) {}
+StatusPanel::StatusPanel(StatusView& view, const NC_File_To_Send_Structure* chosenFile, double screenDpi)
+    : view_(view), chosenFile_(chosenFile), screenDpi_(screenDpi) {}
 
 void StatusPanel::ShowIdentity(const DecodedStatus& decoded) {
     view_.SetIdentityText(IdentityText(decoded));
@@ -102,13 +102,11 @@ void StatusPanel::drawMachineState(const DecodedStatus& decoded) {
     std::uint32_t fileLineColour = colour::Accent;
     if (machining) {
         fileLine = QString::fromUtf8(decoded.ControllerFileName);
+    } else if (chosenFile_ && chosenFile_->Valid) {
+        fileLine = chosenFile_->Name;
     } else {
-        if (!currentFile_.Valid) {
-            // Without a chosen file the line is emptied, so a refusal notice does not linger.
-            fileLineColour = colour::Red;
-            currentFile_.Name.clear();
-        }
-        fileLine = currentFile_.Name;
+        // Without a chosen file the line is emptied, so a refusal notice does not linger.
+        fileLineColour = colour::Red;
     }
     view_.ShowFileLine(fileLine, fileLineColour, FileLineHeightPixels(screenDpi_));
 }

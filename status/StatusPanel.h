@@ -28,8 +28,11 @@ struct ShownStatus {
 // owns the status line's connecting and tool-fetch looks.
 class StatusPanel {
 public:
-    // screenDpi: the density of the screen the file line is shown on (its height follows it).
-    StatusPanel(StatusView& view, NC_File_To_Send_Structure& currentFile, double screenDpi = 96.0);
+    // chosenFile: the chosen file, which a stopped machine's refresh shows (none: an empty line);
+    // only read. screenDpi: the density of the screen the file line is shown on (its height follows
+    // it).
+    StatusPanel(StatusView& view, const NC_File_To_Send_Structure* chosenFile, double screenDpi = 96.0);
+    void SetChosenFile(const NC_File_To_Send_Structure& chosenFile) { chosenFile_ = &chosenFile; }
 
     // Writes the identity block (the controller has identified itself).
     void ShowIdentity(const DecodedStatus& decoded);
@@ -61,7 +64,7 @@ private:
     void drawToolChange(const DecodedStatus& decoded);
 
     StatusView& view_;
-    NC_File_To_Send_Structure& currentFile_;
+    const NC_File_To_Send_Structure* chosenFile_;
     double screenDpi_;
     ShownStatus shown_;
 };

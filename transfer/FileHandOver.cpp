@@ -8,7 +8,6 @@
 #include "transfer/TransferRunner.h"
 #include "transfer/TransferTexts.h"
 
-#include <QUrl>
 
 #include <algorithm>
 #include <climits>
@@ -20,14 +19,6 @@ namespace {
 
 QString Seconds(int seconds) {
     return QString::number(seconds) + (seconds == 1 ? QStringLiteral(" second") : QStringLiteral(" seconds"));
-}
-
-QList<QUrl> LocalUrls(const QStringList& paths) {
-    QList<QUrl> urls;
-    urls.reserve(paths.size());
-    for (const QString& path : paths)
-        urls.append(QUrl::fromLocalFile(path));
-    return urls;
 }
 
 SendExitCode CodeForGate(IntakeGate gate) {
@@ -187,29 +178,24 @@ void FileHandOver::LinkChanged() {
 }
 
 void FileHandOver::DeliverHeld() {
-    const QStringList held = std::exchange(held_, {});
-    if (!held.isEmpty())
-        TakeNow(held);
+    if (std::optional<FileOffer> held = std::exchange(held_, std::nullopt))
+        TakeNow(*held);
 }
 
-void FileHandOver::OfferFiles(const QStringList& paths) {
+void FileHandOver::OfferFiles(const QStringList& paths, FileRoute route) {
     if (paths.isEmpty())
         return;
     if (!firstConnectionDone_) {
-        held_ = paths; // the newest hand-over replaces one that still waits
+        held_ = FileOffer{paths, route}; // the newest hand-over replaces one that still waits
         LinkChanged();
         return;
     }
-    TakeNow(paths);
+    TakeNow({paths, route});
 }
 
-void FileHandOver::TakeNow(const QStringList& paths) {
-    const IntakeGate gate = intake_.Gate();
-    if (gate != IntakeGate::Open) {
-        view_.ShowMessage(HandOverRefusalMessage(gate, FileNameOfPath(paths.first())));
-        return;
-    }
-    intake_.TakeDroppedFiles(LocalUrls(paths));
+void FileHandOver::TakeNow(const FileOffer& offer) {
+    if (!intake_.Take(offer))
+        view_.ShowMessage(HandOverRefusalMessage(intake_.Gate(), FileNameOfPath(offer.paths.first())));
 }
 
 quint64 FileHandOver::RequestSend(const QString& path, const std::optional<QString>& folder, int waitSeconds,
@@ -227,7 +213,7 @@ quint64 FileHandOver::RequestSend(const QString& path, const std::optional<QStri
         // Where a drop would be looked at now, the refusal shows as a drop's does; in any case the
         // message window says which file was not taken.
         if (Ready())
-            intake_.TakeDroppedFiles(LocalUrls({path}));
+            intake_.Take({{path}, FileRoute::Send});
         view_.ShowMessage(HandOverText::NotTaken(fileName, tried.lineText));
         reply(SendRefused, tried.lineText + QStringLiteral(": ") + path);
         return 0;
@@ -274,7 +260,7 @@ void FileHandOver::TrySend() {
     if (!send_ || send_->running || intake_.Gate() != IntakeGate::Open)
         return;
     // As if the file were dropped and Send File clicked.
-    if (!intake_.TakeDroppedFiles(LocalUrls({send_->path})))
+    if (!intake_.Take({{send_->path}, FileRoute::Send}))
         return;
     if (!intake_.SendChosenFile(send_->folder)) {
         // Not started (it cannot be, with the gate open); never left hanging.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link/LinkStatus.h"
+#include "transfer/FileIntake.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -77,8 +78,9 @@ public:
     // The main window is shown (true) or hidden.
     void SetWindowUp(bool up);
 
-    // Files handed over at once (the first counts). Empty: nothing to take.
-    void OfferFiles(const QStringList& paths);
+    // Files handed over at once (the first counts), by the command line, a second start or the
+    // desktop. Empty: nothing to take.
+    void OfferFiles(const QStringList& paths, FileRoute route = FileRoute::HandOver);
 
     // A script's send. folder: the folder on the drive for this send only (none: MappedFolder).
     // waitedMs: how much of the wait has passed already (while the program was being started); the
@@ -92,7 +94,7 @@ public:
 
     bool SendWaiting() const { return send_.has_value() && !send_->running; }
     bool SendRunning() const { return send_.has_value() && send_->running; }
-    bool FilesHeld() const { return !held_.isEmpty(); }
+    bool FilesHeld() const { return held_.has_value(); }
 
 private:
     struct PendingSend {
@@ -108,7 +110,7 @@ private:
     bool Ready() const;
     void LinkChanged();
     void DeliverHeld();
-    void TakeNow(const QStringList& paths);
+    void TakeNow(const FileOffer& offer);
     void TrySend();
     void WaitEnded();
     void Finish(int exitCode, const QString& text);
@@ -119,7 +121,7 @@ private:
     bool windowUp_ = false;
     bool statusSinceConnecting_ = false; // a status reply decoded since the link last started connecting
     bool firstConnectionDone_ = false;
-    QStringList held_;
+    std::optional<FileOffer> held_;
     std::optional<PendingSend> send_;
     QTimer deadline_;
     quint64 nextTicket_ = 1;

@@ -82,9 +82,16 @@ IntakeResult TakeDroppedPath(NC_File_To_Send_Structure& file, const QString& pat
 }
 
 IntakeResult TakeDroppedUrls(NC_File_To_Send_Structure& file, const QList<QUrl>& urls) {
-    if (urls.isEmpty() || !urls.first().isLocalFile())
-        return Refuse(file, IntakeOutcome::NotGcode, IntakeLook::NotGcodeText);
-    return TakeDroppedPath(file, urls.first().toLocalFile());
+    const QStringList paths = PathsOfUrls(urls.mid(0, 1));
+    return TakeDroppedPath(file, paths.isEmpty() ? QString() : paths.first());
+}
+
+QStringList PathsOfUrls(const QList<QUrl>& urls) {
+    QStringList paths;
+    paths.reserve(urls.size());
+    for (const QUrl& url : urls)
+        paths.append(url.isLocalFile() ? url.toLocalFile() : QString());
+    return paths;
 }
 
 bool FolderNameFits(const QString& folder) {

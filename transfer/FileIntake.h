@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <cstdint>
 
@@ -66,5 +67,24 @@ IntakeResult TakeDroppedPath(NC_File_To_Send_Structure& file, const QString& pat
 // The same for dropped URLs: only a local file counts; any other URL (and an empty list) is refused
 // like a file without an accepted extension.
 IntakeResult TakeDroppedUrls(NC_File_To_Send_Structure& file, const QList<QUrl>& urls);
+
+// The paths of dropped URLs, as a drop hands them to the intake: a local file's path, and for any
+// other URL an empty path, which no rule takes ("Not a gcode file").
+QStringList PathsOfUrls(const QList<QUrl>& urls);
+
+// The ways a file reaches the program.
+enum class FileRoute {
+    Drop,        // dropped on the main window
+    Chooser,     // chosen in the file chooser
+    CommandLine, // named on the program's own command line
+    HandOver,    // handed over by a second start, or by the desktop ("Open With", the Dock)
+    Send,        // a script's --send
+};
+
+// Files handed to the intake, the first of which counts, and the way they came.
+struct FileOffer {
+    QStringList paths;
+    FileRoute route = FileRoute::Drop;
+};
 
 } // namespace korva

@@ -34,11 +34,9 @@ QString RestNotTakenMessage(qsizetype notTaken) {
            (notTaken == 1 ? QStringLiteral(" more was not") : QStringLiteral(" more were not"));
 }
 
-FileIntakeControl::FileIntakeControl(LinkShared& link, NC_File_To_Send_Structure& currentFile,
-                                     SettingsStore& settings, TransferDisplay& display, TransferRunner& runner,
-                                     IntakeView& view, double screenDpi)
-    : link_(link), currentFile_(currentFile), settings_(settings), display_(display), runner_(runner),
-      view_(view), screenDpi_(screenDpi) {}
+FileIntakeControl::FileIntakeControl(LinkShared& link, SettingsStore& settings, TransferDisplay& display,
+                                     TransferRunner& runner, IntakeView& view, double screenDpi)
+    : link_(link), settings_(settings), display_(display), runner_(runner), view_(view), screenDpi_(screenDpi) {}
 
 void FileIntakeControl::ShowFileLine(const QString& text, std::uint32_t rgb) {
     view_.ShowFileLine(text, rgb, FileLineHeightPixels(screenDpi_));
@@ -84,15 +82,16 @@ IntakeGate FileIntakeControl::Gate() const {
     return IntakeGate::Open;
 }
 
-bool FileIntakeControl::TakeDroppedFiles(const QList<QUrl>& urls) {
+bool FileIntakeControl::Take(const FileOffer& offer) {
     if (Gate() != IntakeGate::Open)
         return false;
-    const IntakeResult result = TakeDroppedUrls(currentFile_, urls);
+    const IntakeResult result = TakeDroppedPath(currentFile_, offer.paths.isEmpty() ? QString() : offer.paths.first());
+    chosenRoute_ = offer.route;
     ShowFileLine(result.lineText, result.lineColour);
     if (result.accepted())
         display_.NewFileAccepted();
-    if (urls.size() > 1)
-        view_.ShowMessage(RestNotTakenMessage(urls.size() - 1));
+    if (offer.paths.size() > 1)
+        view_.ShowMessage(RestNotTakenMessage(offer.paths.size() - 1));
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "link/LinkStatus.h"
 #include "transfer/CurrentFile.h"
+#include "transfer/FileIntake.h"
 #include "transfer/IntakeView.h"
 
 #include <QByteArray>
@@ -44,9 +45,11 @@ QString HandOverRefusalMessage(IntakeGate gate, const QString& fileName);
 // how many more were not taken.
 QString RestNotTakenMessage(qsizetype notTaken);
 
-// The file intake, without widgets: a file dropped on the main window, sending the chosen file, the
-// folder on the drive, and the local folder that mirrors it (a folder dropped on the message window).
-// It fills CurrentFile, keeps MappedFolder and MappedFolderPath in the settings, starts a transfer
+// The file intake, without widgets: every file handed to the program (a drop, the file chooser, the
+// command line, a hand-over, a script's send) comes in here through Take(), behind one gate; sending
+// the chosen file, the folder on the drive, and the local folder that mirrors it (a folder dropped on
+// the message window). It owns the chosen file (CurrentFile), which others only read, keeps
+// MappedFolder and MappedFolderPath in the settings, starts a transfer
 // through the runner and tells the transfer display about a new file and a starting transfer; what it
 // shows goes through an IntakeView. Everything runs on the UI thread.
 //
@@ -55,8 +58,8 @@ QString RestNotTakenMessage(qsizetype notTaken);
 class FileIntakeControl {
 public:
     // screenDpi: the density of the screen the file line is shown on (its height follows it).
-    FileIntakeControl(LinkShared& link, NC_File_To_Send_Structure& currentFile, SettingsStore& settings,
-                      TransferDisplay& display, TransferRunner& runner, IntakeView& view, double screenDpi = 96.0);
+    FileIntakeControl(LinkShared& link, SettingsStore& settings, TransferDisplay& display, TransferRunner& runner,
+                      IntakeView& view, double screenDpi = 96.0);
 
     // The gate's inputs, from the link's events (the transfer panel wires them): a connection looks
     // for the controller (also again after a lost link), the controller has identified itself, the
@@ -73,11 +76,16 @@ public:
     // The controller of the current connection has identified itself (and no Disconnect came since).
     bool IsConnected() const { return phase_ == Phase::Connected; }
 
-    // Files dropped on the main window, or handed over another way: ignored (false) while the gate is
-    // shut; otherwise the first item replaces the chosen file and, when there were more, the message
-    // window says how many were not taken. Only a local file with a G-code extension is accepted; an
-    // accepted file hides the "File sent" line and stops its timer. Returns whether the gate was open.
-    bool TakeDroppedFiles(const QList<QUrl>& urls);
+    // Files handed to the program, by whatever route: ignored (false) while the gate is shut;
+    // otherwise the first path replaces the chosen file (an empty list is refused like a file without
+    // an accepted extension) and, when there were more, the message window says how many were not
+    // taken. Only a path with a G-code extension is accepted; an accepted file hides the "File sent"
+    // line and stops its timer. Returns whether the gate was open.
+    bool Take(const FileOffer& offer);
+
+    // The chosen file (accepted or refused by the last Take), and the way it came.
+    const NC_File_To_Send_Structure& CurrentFile() const { return currentFile_; }
+    FileRoute ChosenRoute() const { return chosenRoute_; }
 
     // Sends the chosen file: "Drop gcode file first" without an accepted file; ignored while a file is
     // sent and while a sent file's outcome waits for the next tick; otherwise the status line, the
@@ -112,7 +120,8 @@ private:
     void ShowFileLine(const QString& text, std::uint32_t rgb);
 
     LinkShared& link_;
-    NC_File_To_Send_Structure& currentFile_;
+    NC_File_To_Send_Structure currentFile_;
+    FileRoute chosenRoute_ = FileRoute::Drop;
     SettingsStore& settings_;
     TransferDisplay& display_;
     TransferRunner& runner_;

@@ -147,7 +147,7 @@ int main(int argc, char** argv) {
     }
 
     app.SetFileOpenHandler([&handOver](const QStringList& files) { handOver.OfferFiles(files); });
-    handOver.OfferFiles(command.files);
+    handOver.OfferFiles(command.files, FileRoute::CommandLine);
     shell.Start();
     // The server goes first: a script whose send still waits hears that the program has closed.
     return QApplication::exec();

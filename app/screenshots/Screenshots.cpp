@@ -290,9 +290,7 @@ int main(int argc, char** argv) {
     ok &= job.open(QIODevice::WriteOnly) && job.write("G0 X0 Y0\n") > 0;
     job.close();
     record.MappedFolderPath.Assign(mapped);
-    mainWindow.CurrentFile.Valid = mainWindow.CurrentFile.SetPath(jobPath);
-    mainWindow.CurrentFile.Name = QStringLiteral("bracket_left_v2.nc");
-    mainWindow.CurrentFile.BaseName = QStringLiteral("bracket_left_v2");
+    ok &= mainWindow.FormDropFiles({QUrl::fromLocalFile(jobPath)}) && mainWindow.CurrentFile().Valid;
     mainWindow.Tools().Img_QR_Code_ICONClick();
     ok &= SavePicture(QImage(mapped + QStringLiteral("/JOBS/bracket_left_v2 - KORVA QR.bmp"), "BMP"), folder,
                       QStringLiteral("qr_picture.png"));

@@ -88,7 +88,7 @@ QString AppShell::StateText() const {
     text += QStringLiteral("window=") + window + u'\n';
     text += QStringLiteral("connected=") + flag(main_ && main_->Transfer().Intake().IsConnected()) + u'\n';
     text += QStringLiteral("gate=") + QString::number(main_ ? int(main_->Transfer().Intake().Gate()) : -1) + u'\n';
-    text += QStringLiteral("file=") + (main_ && main_->CurrentFile.Valid ? main_->CurrentFile.PathText() : QString()) +
+    text += QStringLiteral("file=") + (main_ && main_->CurrentFile().Valid ? main_->CurrentFile().PathText() : QString()) +
             u'\n';
     text += QStringLiteral("send=") +
             (handOver_ && handOver_->SendRunning()   ? QStringLiteral("running")

@@ -62,9 +62,9 @@ TfrmMain::TfrmMain(SettingsStore& settings, TfrmConnect& connectWindow, QWidget*
     CreateControls();
 
     // The panels, bottom to top; each follows the link's events by itself.
-    status_ = new StatusPanelView(this, *controller_, CurrentFile);
-    transfer_ = new TransferPanel(this, *controller_, *status_, CurrentFile, settings_);
-    tools_ = new ToolsPanel(this, *controller_, status_->Ring(), CurrentFile, settings_);
+    status_ = new StatusPanelView(this, *controller_);
+    transfer_ = new TransferPanel(this, *controller_, *status_, settings_);
+    tools_ = new ToolsPanel(this, *controller_, status_->Ring(), transfer_->Intake().CurrentFile(), settings_);
     connect(status_, &StatusPanelView::FileDropsSwitched, this, &QWidget::setAcceptDrops);
     connect(tools_, &ToolsPanel::LayoutChanged, this, &TfrmMain::ApplyToolsPanelLayout);
     connect(controller_.get(), &ConnectionController::Connecting, this, &TfrmMain::ApplyNarrowLayout);
@@ -83,6 +83,10 @@ TfrmMain::TfrmMain(SettingsStore& settings, TfrmConnect& connectWindow, QWidget*
 
 TfrmMain::~TfrmMain() {
     FormDestroy();
+}
+
+const NC_File_To_Send_Structure& TfrmMain::CurrentFile() const {
+    return transfer_->Intake().CurrentFile();
 }
 
 void TfrmMain::CreateControls() {
@@ -373,8 +377,8 @@ bool TfrmMain::FileDropsAllowed() const {
     return transfer_->Intake().Gate() == IntakeGate::Open;
 }
 
-void TfrmMain::FormDropFiles(const QList<QUrl>& urls) {
-    transfer_->TakeDroppedFiles(urls);
+bool TfrmMain::FormDropFiles(const QList<QUrl>& urls) {
+    return transfer_->Intake().Take({PathsOfUrls(urls), FileRoute::Drop});
 }
 
 bool TfrmMain::FileChoiceAllowed() const {
@@ -385,18 +389,16 @@ void TfrmMain::ChooseFileClick() {
     if (!FileChoiceAllowed())
         return;
     // Opens where the chosen file lies (dropped or chosen), else where a file was chosen last.
-    if (CurrentFile.Valid)
-        chooserFolder_ = QFileInfo(CurrentFile.PathText()).absolutePath();
+    if (CurrentFile().Valid)
+        chooserFolder_ = QFileInfo(CurrentFile().PathText()).absolutePath();
     const QString path =
         ChooseFile(this, FileChoice{QString::fromLatin1(ChooseFileTitle), GcodeFileFilter(), chooserFolder_});
     if (path.isEmpty())
         return;
     chooserFolder_ = QFileInfo(path).absolutePath();
-    // Taken as a drop at this moment would be: the machine may have started, or a file be on its
+    // Through the intake's gate as it stands now: the machine may have started, or a file be on its
     // way, while the chooser was open.
-    if (!FileDropsAllowed())
-        return;
-    FormDropFiles({QUrl::fromLocalFile(path)});
+    transfer_->Intake().Take({{path}, FileRoute::Chooser});
 }
 
 void TfrmMain::dragEnterEvent(QDragEnterEvent* event) {
@@ -412,12 +414,10 @@ void TfrmMain::dragMoveEvent(QDragMoveEvent* event) {
 
 void TfrmMain::dropEvent(QDropEvent* event) {
     const QList<QUrl> urls = event->mimeData()->urls();
-    if (!FileDropsAllowed() || urls.isEmpty()) {
+    if (!urls.isEmpty() && FormDropFiles(urls))
+        event->acceptProposedAction();
+    else
         event->ignore();
-        return;
-    }
-    event->acceptProposedAction();
-    FormDropFiles(urls);
 }
 
 } // namespace korva

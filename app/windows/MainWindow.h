@@ -48,8 +48,7 @@ class WindowChrome;
 // The start-up creates it hidden, after the connect window. Its creation step fills the connect
 // window from the settings and, when AutoConnect is set, starts connecting at once. It owns the
 // program's link state (LinkShared), the connection controller with its two timers
-// (`tmr_Get_KORVA_Info`, the UiTick, and `tmr_Connection_Timeout`), the chosen file (CurrentFile) and
-// the notification rules, which tell what happens on the link through the Notifier it is given (none:
+// (`tmr_Get_KORVA_Info`, the UiTick, and `tmr_Connection_Timeout`) and the notification rules, which tell what happens on the link through the Notifier it is given (none:
 // nothing is shown). Closing it ends the program; while a file is being sent, closing, quitting and
 // Disconnect ask first whether to stop the transfer (FormCloseQuery). Its destruction stops the
 // worker threads and, while connected (AutoConnect), stores its position.
@@ -72,7 +71,8 @@ public:
 
     LinkShared& Link() { return *link_; }
     ConnectionController& Controller() { return *controller_; }
-    NC_File_To_Send_Structure CurrentFile;
+    // The chosen file, which the transfer panel's intake owns.
+    const NC_File_To_Send_Structure& CurrentFile() const;
 
     StatusPanelView& Status() const { return *status_; }
     TransferPanel& Transfer() const { return *transfer_; }
@@ -112,7 +112,8 @@ public:
     // Wheel events over the window, and those its controls leave unhandled; the tool list takes
     // those over its area.
     void FormMouseWheel(QWheelEvent* event);
-    void FormDropFiles(const QList<QUrl>& urls);
+    // Files dropped on the window, handed to the intake as paths; returns whether its gate was open.
+    bool FormDropFiles(const QList<QUrl>& urls);
     // The drop picture's or the file line's click, or Ctrl+O: asks for a file in the file chooser
     // and takes it as if it had been dropped.
     void ChooseFileClick();

@@ -22,9 +22,8 @@ constexpr int BlinkMs = 500;
 constexpr int StatusLineClearance = 2;
 } // namespace
 
-StatusPanelView::StatusPanelView(QWidget* window, ConnectionController& controller,
-                                 NC_File_To_Send_Structure& currentFile, double screenDpi)
-    : FeaturePanel(window), controller_(controller), panel_(*this, currentFile, screenDpi) {
+StatusPanelView::StatusPanelView(QWidget* window, ConnectionController& controller, double screenDpi)
+    : FeaturePanel(window), controller_(controller), panel_(*this, nullptr, screenDpi) {
     setObjectName(QStringLiteral("StatusPanel"));
 
     // A long machine name gets smaller text, down to a legible size; one still too long there is

@@ -34,11 +34,13 @@ class StatusPanelView : public FeaturePanel, public StatusView {
     Q_OBJECT
 
 public:
-    // currentFile: the chosen file, which a stopped machine's refresh shows (and forgets when it is
-    // not valid). screenDpi: the density the file line's height is scaled to (window points are
-    // already independent of the display's density, so 96).
-    StatusPanelView(QWidget* window, ConnectionController& controller, NC_File_To_Send_Structure& currentFile,
-                    double screenDpi = 96.0);
+    // screenDpi: the density the file line's height is scaled to (window points are already
+    // independent of the display's density, so 96).
+    StatusPanelView(QWidget* window, ConnectionController& controller, double screenDpi = 96.0);
+
+    // The chosen file, which a stopped machine's refresh shows on the file line (the transfer side
+    // owns it; this panel only reads it).
+    void ShowChosenFileOf(const NC_File_To_Send_Structure& chosenFile) { panel_.SetChosenFile(chosenFile); }
 
     OptimalFillLabel* lbl_Machine_Name() const { return lbl_Machine_Name_; }
     ProgressRing& Ring() const { return *ring_; }

@@ -588,7 +588,7 @@ void MainWindowTest::namesStayLegibleAndShortenInTheMiddle() {
         Q_EMIT w.Controller().Connecting(QStringLiteral("127.0.0.1"), name); // the connecting view's caption
     } else {
         w.FormDropFiles({QUrl::fromLocalFile(QStringLiteral("/jobs/") + name)});
-        QCOMPARE(w.CurrentFile.Name, name);
+        QCOMPARE(w.CurrentFile().Name, name);
     }
     verify();
     if (QTest::currentTestFailed())

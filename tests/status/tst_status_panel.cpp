@@ -30,7 +30,7 @@ struct PanelFixture {
 
     RecordingStatusView view;
     NC_File_To_Send_Structure currentFile;
-    StatusPanel panel{view, currentFile};
+    StatusPanel panel{view, &currentFile};
     DecodedStatus decoded;
 };
 
@@ -363,13 +363,17 @@ void TestStatusPanel::stoppedWithoutValidFileEmptiesTheFileLine() {
     f.refresh();
     QCOMPARE(f.view.fileLine, QString());
     QCOMPARE(f.view.fileLineColour, colour::Red);
-    QVERIFY(f.currentFile.Name.isEmpty());
+    // The chosen file is the transfer side's: the panel only reads it.
+    QCOMPARE(f.currentFile.Name, QStringLiteral("Not a gcode file"));
+    f.panel.RedrawStateAndRing();
+    f.refresh();
+    QCOMPARE(f.view.fileLine, QString());
 }
 
 void TestStatusPanel::fileLineHeightFollowsScreenDensity() {
     RecordingStatusView view;
     NC_File_To_Send_Structure currentFile;
-    StatusPanel panel(view, currentFile, 144.0);
+    StatusPanel panel(view, &currentFile, 144.0);
     panel.RedrawAfterConnecting();
     panel.RefreshStatus(DecodedStatus{});
     QCOMPARE(view.fileLineHeight, 30);

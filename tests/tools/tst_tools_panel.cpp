@@ -497,11 +497,10 @@ struct QrRig {
     QString PicturePath() const { return Mapped() + QStringLiteral("/jobs/part - KORVA QR.bmp"); }
 
     void Choose(const QString& mappedFolder) {
-        NC_File_To_Send_Structure& file = rig.w.CurrentFile;
-        file.Valid = true;
-        file.Name = QStringLiteral("part.nc");
-        file.BaseName = QStringLiteral("part");
-        QVERIFY(file.SetPath(FilePath()));
+        // Chosen as a drop chooses it (before any connection the intake takes files).
+        QVERIFY(rig.w.FormDropFiles({QUrl::fromLocalFile(FilePath())}));
+        QVERIFY(rig.w.CurrentFile().Valid);
+        QCOMPARE(rig.w.CurrentFile().BaseName, QStringLiteral("part"));
         rig.f.Record().MappedFolderPath.Assign(mappedFolder);
     }
 
@@ -551,7 +550,8 @@ void ToolsPanelTest::qrIconForAFileOutsideTheMappedFolderTellsSo() {
 void ToolsPanelTest::qrIconWithoutAChosenFileDoesNothing() {
     QrRig qr;
     qr.Choose(qr.Mapped());
-    qr.rig.w.CurrentFile.Valid = false;
+    QVERIFY(qr.rig.w.FormDropFiles({QUrl::fromLocalFile(qr.Mapped() + QStringLiteral("/jobs/photo.jpg"))}));
+    QVERIFY(!qr.rig.w.CurrentFile().Valid);
     Click(qr.rig.w.Tools().Img_QR_Code_ICON());
     QVERIFY(!qr.message.isVisible());
     QVERIFY(!QFile::exists(qr.PicturePath()));

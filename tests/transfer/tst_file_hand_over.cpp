@@ -237,14 +237,14 @@ void FileHandOverTest::everyRouteTakesAFileAsADropDoes() {
     Rig rig;
     rig.ConnectedAndShown();
     rig.HandOver(Route::Drop, {QStringLiteral("/jobs/earlier.nc")});
-    QCOMPARE(rig.W().CurrentFile.Name, QStringLiteral("earlier.nc"));
+    QCOMPARE(rig.W().CurrentFile().Name, QStringLiteral("earlier.nc"));
     rig.HideMessage();
 
     rig.HandOver(route, paths);
     QTRY_COMPARE_WITH_TIMEOUT(rig.FileLine(), line, Patience);
-    QCOMPARE(rig.W().CurrentFile.Valid, accepted);
-    QCOMPARE(rig.W().CurrentFile.Name, line);
-    QCOMPARE(rig.W().CurrentFile.PathText(), accepted ? paths.first() : QString());
+    QCOMPARE(rig.W().CurrentFile().Valid, accepted);
+    QCOMPARE(rig.W().CurrentFile().Name, line);
+    QCOMPARE(rig.W().CurrentFile().PathText(), accepted ? paths.first() : QString());
     QCOMPARE(TextColour(rig.W().Transfer().lbl_NC_File_Name()), accepted ? 0xFF65E2FCu : 0xFFF43D42u);
     QCOMPARE(rig.Message(), message);
     if (route == Route::Send) {
@@ -306,8 +306,8 @@ void FileHandOverTest::everyRouteRefusesAlikeWhileTheGateIsShut() {
         QVERIFY(!rig.desk.SendWaiting());
         break;
     }
-    QCOMPARE(rig.W().CurrentFile.Name, QStringLiteral("first.nc"));
-    QCOMPARE(rig.W().CurrentFile.PathText(), QStringLiteral("/jobs/first.nc"));
+    QCOMPARE(rig.W().CurrentFile().Name, QStringLiteral("first.nc"));
+    QCOMPARE(rig.W().CurrentFile().PathText(), QStringLiteral("/jobs/first.nc"));
     QCOMPARE(rig.FileLine(), lineBefore);
     rig.W().Link().LinkStatus.LinkState.store(LinkPolling);
 }
@@ -319,18 +319,18 @@ void FileHandOverTest::filesHandedOverBeforeTheFirstConnectionWaitForIt() {
     rig.HandOver(Route::CommandLine, {QStringLiteral("/jobs/old.nc")});
     rig.HandOver(Route::FileOpenEvent, {QStringLiteral("/jobs/start.nc"), QStringLiteral("/jobs/more.nc")});
     QVERIFY(rig.desk.FilesHeld());
-    QVERIFY(!rig.W().CurrentFile.Valid);
+    QVERIFY(!rig.W().CurrentFile().Valid);
 
     rig.W().show();
     rig.desk.SetWindowUp(true);
     Q_EMIT rig.C().Connecting(QStringLiteral("127.0.0.1"), QStringLiteral("KORVA"));
     Q_EMIT rig.C().Identified(DecodedStatus{}, 100);
     rig.W().Link().LinkStatus.LinkState.store(LinkPolling);
-    QVERIFY(!rig.W().CurrentFile.Valid); // identified, but the machine's state is not known yet
+    QVERIFY(!rig.W().CurrentFile().Valid); // identified, but the machine's state is not known yet
     Q_EMIT rig.C().StatusReceived(DecodedStatus{});
 
     // The newer hand-over replaced the older one; of its two files the first counts.
-    QCOMPARE(rig.W().CurrentFile.PathText(), QStringLiteral("/jobs/start.nc"));
+    QCOMPARE(rig.W().CurrentFile().PathText(), QStringLiteral("/jobs/start.nc"));
     QCOMPARE(rig.FileLine(), QStringLiteral("start.nc"));
     QCOMPARE(rig.Message(), RestNotTakenMessage(1));
     QVERIFY(!rig.desk.FilesHeld());
@@ -353,7 +353,7 @@ void FileHandOverTest::fileHandedOverAtStartWhileMachiningIsRefusedOnceConnected
     rig.W().Status().SetFileDropsAccepted(false); // the first refresh found the machine machining
     Q_EMIT rig.C().StatusReceived(DecodedStatus{});
     QCOMPARE(rig.Message(), HandOverRefusalMessage(IntakeGate::Machining, QStringLiteral("start.nc")));
-    QVERIFY(!rig.W().CurrentFile.Valid);
+    QVERIFY(!rig.W().CurrentFile().Valid);
     QVERIFY(!rig.desk.FilesHeld()); // said once, not kept
 }
 
@@ -477,7 +477,7 @@ void FileHandOverTest::sendTakesTheFileAsADropAndSendsItAsSendFile() {
     QVERIFY(received.open(QIODevice::ReadOnly));
     QCOMPARE(received.readAll(), bytes);
     // As Send File would: the window shows the file; the folder was for this send only.
-    QCOMPARE(rig.W().CurrentFile.PathText(), path);
+    QCOMPARE(rig.W().CurrentFile().PathText(), path);
     QCOMPARE(rig.W().Transfer().Edit_KORVA_Folder()->text(), QStringLiteral("KEEP"));
     QCOMPARE(rig.f.Record().MappedFolder.Text(), QStringLiteral("KEEP"));
     SettingsStore reloaded(rig.f.settings.Store().Folder());

@@ -246,10 +246,10 @@ void TransferWindowTest::dropShowsTheNameOrTheRefusal() {
     w.show();
     QVERIFY(Drop(&w, urls).dropped);
     VerifyFileLine(w, line, accepted ? Accent : Red);
-    QCOMPARE(w.CurrentFile.Valid, accepted);
-    QCOMPARE(w.CurrentFile.Name, line);
-    QCOMPARE(w.CurrentFile.BaseName, baseName);
-    QCOMPARE(w.CurrentFile.PathText(), accepted ? urls.first().toLocalFile() : QString());
+    QCOMPARE(w.CurrentFile().Valid, accepted);
+    QCOMPARE(w.CurrentFile().Name, line);
+    QCOMPARE(w.CurrentFile().BaseName, baseName);
+    QCOMPARE(w.CurrentFile().PathText(), accepted ? urls.first().toLocalFile() : QString());
 }
 
 void TransferWindowTest::acceptedDropHidesTheFileSentLineRefusalLeavesIt() {
@@ -284,7 +284,7 @@ void TransferWindowTest::sendWithoutAFileAsksForOne() {
     Drop(&w, {QUrl::fromLocalFile(QStringLiteral("/jobs/part.bak"))});
     Click(w.Transfer().Img_Send_File_Connect());
     VerifyFileLine(w, QStringLiteral("Drop gcode file first"), Red);
-    QCOMPARE(w.CurrentFile.Name, QStringLiteral("Not a gcode file")); // unchanged by the click
+    QCOMPARE(w.CurrentFile().Name, QStringLiteral("Not a gcode file")); // unchanged by the click
     QCOMPARE(ws.State(), int(LinkPolling));
 }
 
@@ -299,8 +299,8 @@ void TransferWindowTest::dropsAndClicksAreIgnoredWhileSending() {
     QVERIFY(!Drop(&w, {QUrl::fromLocalFile(QStringLiteral("/jobs/other.nc"))}).dropped);
     w.FormDropFiles({QUrl::fromLocalFile(QStringLiteral("/jobs/third.txt"))}); // past the window's check
     Click(w.Transfer().Img_Send_File_Connect());
-    QCOMPARE(w.CurrentFile.Name, QStringLiteral("part.nc"));
-    QCOMPARE(w.CurrentFile.PathText(), QStringLiteral("/jobs/part.nc"));
+    QCOMPARE(w.CurrentFile().Name, QStringLiteral("part.nc"));
+    QCOMPARE(w.CurrentFile().PathText(), QStringLiteral("/jobs/part.nc"));
     QCOMPARE(w.Transfer().lbl_NC_File_Name()->text(), QStringLiteral("part.nc"));
     QVERIFY(!w.Transfer().Runner().IsRunning());
     QCOMPARE(ws.State(), int(LinkSendingFile));
@@ -672,9 +672,9 @@ void TransferWindowTest::fileChooserDialogTakesTheChosenFile() {
     QVERIFY(existingFile);
     QVERIFY(ownDialog);
     QCOMPARE(over, &w);
-    QVERIFY(w.CurrentFile.Valid);
-    QCOMPARE(w.CurrentFile.Name, QStringLiteral("Bracket.NC"));
-    QCOMPARE(w.CurrentFile.PathText(), path);
+    QVERIFY(w.CurrentFile().Valid);
+    QCOMPARE(w.CurrentFile().Name, QStringLiteral("Bracket.NC"));
+    QCOMPARE(w.CurrentFile().PathText(), path);
     VerifyFileLine(w, QStringLiteral("Bracket.NC"), Accent);
 
     // Again from the file line: in the chosen file's folder; cancelled.
@@ -685,7 +685,7 @@ void TransferWindowTest::fileChooserDialogTakesTheChosenFile() {
     });
     QTest::mouseClick(w.Transfer().lbl_NC_File_Name(), Qt::LeftButton, Qt::NoModifier, QPoint(117, 10));
     QCOMPARE(startFolder, QDir(dir.path()).absolutePath());
-    QCOMPARE(w.CurrentFile.PathText(), path);
+    QCOMPARE(w.CurrentFile().PathText(), path);
     VerifyFileLine(w, QStringLiteral("Bracket.NC"), Accent);
     QVERIFY(ws.f.errors.Texts().isEmpty());
 }
@@ -743,12 +743,12 @@ void TransferWindowTest::fileChooserOpensWhereADropIsTaken() {
         QCOMPARE(chooser.Parents().first(), &w);
         QCOMPARE(chooser.Choices().first().filter, GcodeFilter + QStringLiteral(";;All files (*)"));
         QCOMPARE(chooser.Choices().first().filter, GcodeFileFilter());
-        QVERIFY(w.CurrentFile.Valid);
-        QCOMPARE(w.CurrentFile.Name, QStringLiteral("Part1.Tap"));
-        QCOMPARE(w.CurrentFile.BaseName, QStringLiteral("Part1"));
+        QVERIFY(w.CurrentFile().Valid);
+        QCOMPARE(w.CurrentFile().Name, QStringLiteral("Part1.Tap"));
+        QCOMPARE(w.CurrentFile().BaseName, QStringLiteral("Part1"));
         VerifyFileLine(w, QStringLiteral("Part1.Tap"), Accent);
     } else {
-        QVERIFY(!w.CurrentFile.Valid);
+        QVERIFY(!w.CurrentFile().Valid);
         QCOMPARE(w.Transfer().lbl_NC_File_Name()->text(), lineBefore);
     }
     QVERIFY(ws.f.errors.Texts().isEmpty());
@@ -789,10 +789,10 @@ void TransferWindowTest::chosenFileFollowsTheDropRules() {
     QCOMPARE(chooser.Choices().first().startFolder, QStringLiteral("/jobs")); // the dropped file's folder
     QCOMPARE(w.Transfer().lbl_NC_File_Name()->text(), line);
     if (taken)
-        QCOMPARE(w.CurrentFile.PathText(), chosen);
+        QCOMPARE(w.CurrentFile().PathText(), chosen);
     else if (!meanwhile.isEmpty())
-        QCOMPARE(w.CurrentFile.PathText(), QStringLiteral("/jobs/part.nc")); // the earlier file stays
-    QCOMPARE(w.CurrentFile.Valid, taken || !meanwhile.isEmpty());
+        QCOMPARE(w.CurrentFile().PathText(), QStringLiteral("/jobs/part.nc")); // the earlier file stays
+    QCOMPARE(w.CurrentFile().Valid, taken || !meanwhile.isEmpty());
     w.Link().LinkStatus.LinkState.store(LinkNeverConnected);
 }
 

@@ -47,7 +47,7 @@ public:
 } // namespace
 
 TransferPanel::TransferPanel(QWidget* window, ConnectionController& controller, StatusPanelView& status,
-                             NC_File_To_Send_Structure& currentFile, SettingsStore& settings, double screenDpi)
+                             SettingsStore& settings, double screenDpi)
     : FeaturePanel(window), controller_(controller), status_(status) {
     setObjectName(QStringLiteral("TransferPanel"));
 
@@ -80,8 +80,8 @@ TransferPanel::TransferPanel(QWidget* window, ConnectionController& controller, 
     tmr_File_Sent_Time_ = new QTimer(this);
     tmr_File_Sent_Time_->setObjectName(QStringLiteral("tmr_File_Sent_Time"));
     display_ = std::make_unique<TransferDisplay>(controller.Link(), shared_, *this, *tmr_File_Sent_Time_);
-    intake_ = std::make_unique<FileIntakeControl>(controller.Link(), currentFile, settings, *display_, *runner_,
-                                                  *this, screenDpi);
+    intake_ = std::make_unique<FileIntakeControl>(controller.Link(), settings, *display_, *runner_, *this, screenDpi);
+    status_.ShowChosenFileOf(intake_->CurrentFile());
 
     connect(Img_Send_File_Connect_, &ImageButton::Clicked, this, &TransferPanel::Img_Send_File_ConnectClick);
     connect(Edit_KORVA_Folder_, &QLineEdit::textEdited, this, &TransferPanel::Edit_KORVA_FolderChange);
@@ -162,10 +162,6 @@ void TransferPanel::ShowConnected() {
 
 void TransferPanel::ShowMappedFolder(const QString& folder) {
     Edit_KORVA_Folder_->setText(folder);
-}
-
-void TransferPanel::TakeDroppedFiles(const QList<QUrl>& urls) {
-    intake_->TakeDroppedFiles(urls);
 }
 
 void TransferPanel::Img_Send_File_ConnectClick() {

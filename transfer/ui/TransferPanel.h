@@ -28,7 +28,6 @@ class StatusPanelView;
 class TfrmStopQuestion;
 class TransferDisplay;
 class TransferRunner;
-struct NC_File_To_Send_Structure;
 struct TransferEnd;
 
 // The file transfer's panel of the main window: sending a file from the drop to the outcome. It
@@ -53,7 +52,7 @@ public:
     // screenDpi: the density the file line's height is scaled to (window points are already
     // independent of the display's density, so 96).
     TransferPanel(QWidget* window, ConnectionController& controller, StatusPanelView& status,
-                  NC_File_To_Send_Structure& currentFile, SettingsStore& settings, double screenDpi = 96.0);
+                  SettingsStore& settings, double screenDpi = 96.0);
     ~TransferPanel() override; // stops and joins a running engine
 
     ImageButton* Img_Settings_ICON() const { return Img_Settings_ICON_; }
@@ -72,9 +71,6 @@ public:
 
     // The folder box shows this text (MappedFolder at the window's creation).
     void ShowMappedFolder(const QString& folder);
-
-    // Files dropped on the main window: the intake takes the first (ignored while its gate is shut).
-    void TakeDroppedFiles(const QList<QUrl>& urls);
 
     // Handlers. The two that save run under the general error handler (the folder box's under its
     // keystroke form, which reports a save that keeps failing once).
