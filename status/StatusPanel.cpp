@@ -1,7 +1,6 @@
 #include "status/StatusPanel.h"
 
 #include "look/Texts.h"
-#include "transfer/FileLineHeight.h"
 #include "status/StatusTexts.h"
 
 namespace korva {
@@ -14,8 +13,7 @@ QString TextOf(const look::StatusLineLook& look) {
 
 } // namespace
 
-StatusPanel::StatusPanel(StatusView& view, const NC_File_To_Send_Structure* chosenFile, double screenDpi)
-    : view_(view), chosenFile_(chosenFile), screenDpi_(screenDpi) {}
+StatusPanel::StatusPanel(StatusView& view) : view_(view) {}
 
 void StatusPanel::ShowIdentity(const DecodedStatus& decoded) {
     view_.SetIdentityText(IdentityText(decoded));
@@ -41,12 +39,10 @@ void StatusPanel::ShowConnecting() {
 }
 
 void StatusPanel::ShowToolFetchStart() {
-    view_.SetFileDropsAccepted(false);
     view_.SetStatusVisible(true);
     view_.SetStatusText(TextOf(look::GettingTools));
     view_.SetStatusFontSize(look::GettingTools.pixels);
     view_.SetStatusColour(look::GettingTools.colour);
-    view_.SetSendAndDropVisible(false);
 }
 
 void StatusPanel::RefreshStatus(const DecodedStatus& decoded) {
@@ -58,11 +54,6 @@ void StatusPanel::RefreshStatus(const DecodedStatus& decoded) {
     if (decoded.JobCount != shown_.ShownJobCount) {
         shown_.ShownJobCount = decoded.JobCount;
         view_.SetJobsText(JobsText(decoded.JobCount));
-    }
-
-    if (decoded.JobTimeSeconds != shown_.ShownJobTime) {
-        shown_.ShownJobTime = decoded.JobTimeSeconds;
-        view_.SetJobTimeText(JobTimeText(decoded.JobTimeSeconds));
     }
 
     if (decoded.AlarmCode != LinkPacket::NoAlarm) {
@@ -91,24 +82,10 @@ void StatusPanel::drawMachineState(const DecodedStatus& decoded) {
     const bool machining = decoded.MachineState == LinkPacket::MachineStateMachining;
     const look::StatusLineLook& line = machining ? look::Machining : look::Stopped;
     view_.SetBlinkEnabled(false);
-    view_.SetFileDropsAccepted(!machining);
     view_.SetStatusVisible(true);
     view_.SetStatusText(TextOf(line));
     view_.SetStatusColour(line.colour);
     view_.SetStatusFontSize(line.pixels);
-    view_.SetSendAndDropVisible(!machining);
-
-    QString fileLine;
-    std::uint32_t fileLineColour = colour::Accent;
-    if (machining) {
-        fileLine = QString::fromUtf8(decoded.ControllerFileName);
-    } else if (chosenFile_ && chosenFile_->Valid) {
-        fileLine = chosenFile_->Name;
-    } else {
-        // Without a chosen file the line is emptied, so a refusal notice does not linger.
-        fileLineColour = colour::Red;
-    }
-    view_.ShowFileLine(fileLine, fileLineColour, FileLineHeightPixels(screenDpi_));
 }
 
 void StatusPanel::drawToolChange(const DecodedStatus& decoded) {

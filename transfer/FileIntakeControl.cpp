@@ -1,6 +1,7 @@
 #include "transfer/FileIntakeControl.h"
 
 #include "app/core/SettingsRecord.h"
+#include "link/LinkPacket.h"
 #include "look/Texts.h"
 #include "transfer/FileIntake.h"
 #include "transfer/FileLineHeight.h"
@@ -54,8 +55,8 @@ void FileIntakeControl::LinkDisconnected() {
     phase_ = Phase::Disconnected;
 }
 
-void FileIntakeControl::SetDropsSwitchedOn(bool on) {
-    dropsSwitchedOn_ = on;
+void FileIntakeControl::StatusReceived(const DecodedStatus& status) {
+    machining_ = status.MachineState == LinkPacket::MachineStateMachining;
 }
 
 namespace {
@@ -77,7 +78,7 @@ IntakeGate FileIntakeControl::Gate() const {
         return IntakeGate::FetchingTools;
     if (phase_ == Phase::Connecting || phase_ == Phase::Disconnected)
         return IntakeGate::NotConnected;
-    if (!dropsSwitchedOn_)
+    if (machining_)
         return IntakeGate::Machining;
     return IntakeGate::Open;
 }

@@ -32,7 +32,7 @@ inline constexpr char MapNeedsFolder[] = "Drop a folder to map";
 enum class IntakeGate {
     Open,
     NotConnected,  // connecting, connecting again after a lost link, or disconnected
-    Machining,     // the machine runs a job (or the status panel has switched drops off for a tool fetch)
+    Machining,     // the machine runs a job
     FetchingTools, // a tool fetch runs
     Sending,       // a file is being sent, or its end waits for the next tick
 };
@@ -63,13 +63,13 @@ public:
 
     // The gate's inputs, from the link's events (the transfer panel wires them): a connection looks
     // for the controller (also again after a lost link), the controller has identified itself, the
-    // user disconnects, and the status panel switches drops off (machining, a tool fetch) or on.
+    // user disconnects, and a status of this connection says whether the machine machines.
     // Before the first connection starts nothing is refused for want of a connection: the main window
     // is not shown then, and the hand-over routes wait for the first connection themselves.
     void LinkConnecting();
     void LinkConnected();
     void LinkDisconnected();
-    void SetDropsSwitchedOn(bool on);
+    void StatusReceived(const DecodedStatus& status);
 
     // Whether a file would be taken now; sending and fetching come from LinkState.
     IntakeGate Gate() const;
@@ -128,7 +128,7 @@ private:
     IntakeView& view_;
     double screenDpi_;
     Phase phase_ = Phase::NeverConnected;
-    bool dropsSwitchedOn_ = true;
+    bool machining_ = false;
 };
 
 } // namespace korva

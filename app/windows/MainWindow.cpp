@@ -65,7 +65,7 @@ TfrmMain::TfrmMain(SettingsStore& settings, TfrmConnect& connectWindow, QWidget*
     status_ = new StatusPanelView(this, *controller_);
     transfer_ = new TransferPanel(this, *controller_, *status_, settings_);
     tools_ = new ToolsPanel(this, *controller_, status_->Ring(), transfer_->Intake().CurrentFile(), settings_);
-    connect(status_, &StatusPanelView::FileDropsSwitched, this, &QWidget::setAcceptDrops);
+    connect(transfer_, &TransferPanel::DropsWelcome, this, &QWidget::setAcceptDrops);
     connect(tools_, &ToolsPanel::LayoutChanged, this, &TfrmMain::ApplyToolsPanelLayout);
     connect(controller_.get(), &ConnectionController::Connecting, this, &TfrmMain::ApplyNarrowLayout);
     connect(controller_.get(), &ConnectionController::Identified, this, &TfrmMain::ApplyToolsPanelLayout);

@@ -22,8 +22,8 @@ constexpr int BlinkMs = 500;
 constexpr int StatusLineClearance = 2;
 } // namespace
 
-StatusPanelView::StatusPanelView(QWidget* window, ConnectionController& controller, double screenDpi)
-    : FeaturePanel(window), controller_(controller), panel_(*this, nullptr, screenDpi) {
+StatusPanelView::StatusPanelView(QWidget* window, ConnectionController& controller)
+    : FeaturePanel(window), controller_(controller), panel_(*this) {
     setObjectName(QStringLiteral("StatusPanel"));
 
     // A long machine name gets smaller text, down to a legible size; one still too long there is
@@ -143,10 +143,6 @@ void StatusPanelView::SetJobsText(const QString& text) {
     lbl_Jobs_->setText(text);
 }
 
-void StatusPanelView::SetJobTimeText(const QString& text) {
-    Q_EMIT JobTimeShown(text);
-}
-
 void StatusPanelView::SetIdentityText(const QString& text) {
     lbl_KORVA_Info_->setText(text);
 }
@@ -169,18 +165,6 @@ void StatusPanelView::SetStatusVisible(bool visible) {
 
 void StatusPanelView::SetBlinkEnabled(bool enabled) {
     EnableTimer(*tmr_Messgae_Blink_, enabled);
-}
-
-void StatusPanelView::SetFileDropsAccepted(bool accepted) {
-    Q_EMIT FileDropsSwitched(accepted);
-}
-
-void StatusPanelView::SetSendAndDropVisible(bool visible) {
-    Q_EMIT SendAndDropShown(visible);
-}
-
-void StatusPanelView::ShowFileLine(const QString& text, std::uint32_t rgb, int heightPixels) {
-    Q_EMIT FileLineShown(text, rgb, heightPixels);
 }
 
 } // namespace korva

@@ -27,20 +27,12 @@ struct DecodedStatus;
 // yet: check the address and that the machine is on"), until the first reply.
 //
 // The ring and the status line are shown by other features too: they ask this panel (Ring(),
-// ShowStatusLook(), StopBlinkAndShowStatus()). What the status refresh writes into the transfer
-// panel's controls (the file line, the line under it, the send and drop pictures) and the window's
-// file-drop switch it hands on as signals. Everything runs on the UI thread.
+// ShowStatusLook(), StopBlinkAndShowStatus()). Everything runs on the UI thread.
 class StatusPanelView : public FeaturePanel, public StatusView {
     Q_OBJECT
 
 public:
-    // screenDpi: the density the file line's height is scaled to (window points are already
-    // independent of the display's density, so 96).
-    StatusPanelView(QWidget* window, ConnectionController& controller, double screenDpi = 96.0);
-
-    // The chosen file, which a stopped machine's refresh shows on the file line (the transfer side
-    // owns it; this panel only reads it).
-    void ShowChosenFileOf(const NC_File_To_Send_Structure& chosenFile) { panel_.SetChosenFile(chosenFile); }
+    StatusPanelView(QWidget* window, ConnectionController& controller);
 
     OptimalFillLabel* lbl_Machine_Name() const { return lbl_Machine_Name_; }
     ProgressRing& Ring() const { return *ring_; }
@@ -72,7 +64,6 @@ public:
     // ---- StatusView
     void ShowProgressRing(std::int32_t n) override;
     void SetJobsText(const QString& text) override;
-    void SetJobTimeText(const QString& text) override;
     // The identity block fits its text to the part of its box inside the window (its box reaches past
     // the window's bottom edge).
     void SetIdentityText(const QString& text) override;
@@ -81,16 +72,6 @@ public:
     void SetStatusColour(std::uint32_t rgb) override;
     void SetStatusVisible(bool visible) override;
     void SetBlinkEnabled(bool enabled) override;
-    void SetFileDropsAccepted(bool accepted) override;
-    void SetSendAndDropVisible(bool visible) override;
-    void ShowFileLine(const QString& text, std::uint32_t rgb, int heightPixels) override;
-
-Q_SIGNALS:
-    // For the transfer panel and the window: what a status refresh writes outside this panel.
-    void JobTimeShown(const QString& text);
-    void FileLineShown(const QString& text, std::uint32_t rgb, int heightPixels);
-    void SendAndDropShown(bool visible);
-    void FileDropsSwitched(bool accepted);
 
 private:
     void ShowConnecting(const QString& machineNameCaption);

@@ -469,7 +469,7 @@ void MainWindowTest::statusLineKeepsClearOfTheDropPicture() {
     QFETCH(int, pixels);
     MainWindowFixture f;
     TfrmMain& w = *f.main;
-    w.Status().SetSendAndDropVisible(true);
+    w.Transfer().SetSendAndDropVisible(true);
     w.Status().SetStatusVisible(true);
     w.Status().SetStatusText(text);
     w.Status().SetStatusFontSize(pixels);
@@ -485,7 +485,7 @@ void MainWindowTest::statusLineKeepsClearOfTheDropPicture() {
     QVERIFY(ink.top() > 0); // and nothing is lost at the top of the box
 
     // Without the drop picture (while machining) the text sits in the middle of its box again.
-    w.Status().SetSendAndDropVisible(false);
+    w.Transfer().SetSendAndDropVisible(false);
     QCOMPARE(line->Drawn().raise, 0);
 }
 
@@ -845,12 +845,17 @@ void MainWindowTest::dropsAreRefusedWhenSwitchedOffOrWhileSending() {
     QVERIFY(w.FileDropsAllowed());
     QVERIFY(dragEnterAccepted());
 
-    w.Status().SetFileDropsAccepted(false); // machining, or a tool fetch
+    ReportMachineState(w, LinkPacket::MachineStateMachining);
     QVERIFY(!w.acceptDrops());
     QVERIFY(!w.FileDropsAllowed());
     QVERIFY(!dragEnterAccepted());
 
-    w.Status().SetFileDropsAccepted(true);
+    ReportMachineState(w, 0);
+    QVERIFY(w.acceptDrops());
+    w.Link().LinkStatus.LinkState.store(LinkFetchingTools); // a tool fetch
+    QVERIFY(!w.FileDropsAllowed());
+    QVERIFY(!dragEnterAccepted());
+    w.Link().LinkStatus.LinkState.store(LinkPolling);
     w.Link().LinkStatus.LinkState.store(LinkSendingFile);
     QVERIFY(!w.FileDropsAllowed());
     QVERIFY(!dragEnterAccepted());

@@ -25,10 +25,6 @@ public:
         jobs = text;
         log << QStringLiteral("jobs ") + text;
     }
-    void SetJobTimeText(const QString& text) override {
-        jobTime = text;
-        log << QStringLiteral("jobTime ") + text;
-    }
     void SetIdentityText(const QString& text) override {
         identity = text;
         log << QStringLiteral("identity ") + text;
@@ -53,23 +49,6 @@ public:
         blink = enabled;
         log << QStringLiteral("blink %1").arg(enabled);
     }
-    void SetFileDropsAccepted(bool accepted) override {
-        dropsAccepted = accepted;
-        log << QStringLiteral("drops %1").arg(accepted);
-    }
-    void SetSendAndDropVisible(bool visible) override {
-        sendAndDropVisible = visible;
-        log << QStringLiteral("sendAndDrop.visible %1").arg(visible);
-    }
-    // One call sets all three; logged as three lines, in the order the label takes them.
-    void ShowFileLine(const QString& text, std::uint32_t rgb, int heightPixels) override {
-        fileLineColour = rgb;
-        log << QStringLiteral("file.colour ") + hex(rgb);
-        fileLineHeight = heightPixels;
-        log << QStringLiteral("file.height %1").arg(heightPixels);
-        fileLine = text;
-        log << QStringLiteral("file.text ") + text;
-    }
 
     // One tick of tmr_Messgae_Blink while it is enabled.
     void blinkTick() {
@@ -81,18 +60,12 @@ public:
 
     std::int32_t ring = -1;
     QString jobs = QStringLiteral("Jobs:");
-    QString jobTime;
     QString identity;
     QString statusText = QStringLiteral("Connecting...");
     int statusSize = 12;
     std::uint32_t statusColour = colour::Green;
     bool statusVisible = true;
     bool blink = true;
-    bool dropsAccepted = false;
-    bool sendAndDropVisible = false;
-    std::uint32_t fileLineColour = 0;
-    int fileLineHeight = 0;
-    QString fileLine;
 };
 
 } // namespace korva::test

@@ -14,8 +14,8 @@ namespace {
 constexpr std::uint8_t Stopped = 0;
 constexpr std::uint8_t Machining = 2;
 
-// A recording view, CurrentFile and the panel over them, as the connecting ticks leave the panel
-// (machine state, job progress and job count to be drawn again).
+// A recording view and the panel over it, as the connecting ticks leave the panel (machine state,
+// job progress and job count to be drawn again).
 struct PanelFixture {
     PanelFixture() { panel.RedrawAfterConnecting(); }
 
@@ -29,8 +29,7 @@ struct PanelFixture {
     const ShownStatus& shown() const { return panel.Shown(); }
 
     RecordingStatusView view;
-    NC_File_To_Send_Structure currentFile;
-    StatusPanel panel{view, &currentFile};
+    StatusPanel panel{view};
     DecodedStatus decoded;
 };
 
@@ -44,7 +43,6 @@ private Q_SLOTS:
     void firstRefreshAfterConnectingDrawsEverything_data();
     void firstRefreshAfterConnectingDrawsEverything();
     void refreshWithoutChangesDrawsNothing();
-    void jobTimeIsDrawnOnlyWhenItDiffersFromTheLastDrawn();
     void jobProgressAbove100GoesToTheRingUnchanged();
     void knownAlarmShowsItsTextAndEndsTheRefresh_data();
     void knownAlarmShowsItsTextAndEndsTheRefresh();
@@ -53,10 +51,6 @@ private Q_SLOTS:
     void clearedAlarmRedrawsMachineStateVisibleWithoutBlink();
     void toolChangeAppearsAndClears();
     void machineStateChangeReplacesChangeToolUntilRequestReturns();
-    void machiningRefusesDropsAndShowsTheControllerFile();
-    void stoppedShowsTheChosenFile();
-    void stoppedWithoutValidFileEmptiesTheFileLine();
-    void fileLineHeightFollowsScreenDensity();
     void beforeAnyStatusReplyNoAlarmIsShown();
     void connectingAndToolFetchLooks_data();
     void connectingAndToolFetchLooks();
@@ -77,49 +71,19 @@ void TestStatusPanel::identityIsWrittenToTheView() {
 
 void TestStatusPanel::firstRefreshAfterConnectingDrawsEverything_data() {
     QTest::addColumn<int>("machineState");
-    QTest::addColumn<QStringList>("expectedLog");
-
-    // The steps run in their order: ring, jobs, job time, then the machine state.
-    const QStringList common{QStringLiteral("ring 40"), QStringLiteral("jobs Jobs: 3"),
-                             QStringLiteral("jobTime Job Time: 1:5:9")};
-    QTest::newRow("machining") << int(Machining)
-                               << common + QStringList{"blink 0",
-                                                       "drops 0",
-                                                       "status.visible 1",
-                                                       "status.text Machining",
-                                                       "status.colour #64E168",
-                                                       "status.size 24",
-                                                       "sendAndDrop.visible 0",
-                                                       "file.colour #65E2FC",
-                                                       "file.height 20",
-                                                       "file.text PART1.NC"};
-    QTest::newRow("stopped") << int(Stopped)
-                             << common + QStringList{"blink 0",
-                                                     "drops 1",
-                                                     "status.visible 1",
-                                                     "status.text Machine Stopped",
-                                                     "status.colour #DBC2C2",
-                                                     "status.size 16",
-                                                     "sendAndDrop.visible 1",
-                                                     "file.colour #F43D42",
-                                                     "file.height 20",
-                                                     "file.text "};
-    QTest::newRow("other states count as stopped") << 7
-                                                   << common + QStringList{"blink 0",
-                                                                           "drops 1",
-                                                                           "status.visible 1",
-                                                                           "status.text Machine Stopped",
-                                                                           "status.colour #DBC2C2",
-                                                                           "status.size 16",
-                                                                           "sendAndDrop.visible 1",
-                                                                           "file.colour #F43D42",
-                                                                           "file.height 20",
-                                                                           "file.text "};
+    QTest::addColumn<QString>("statusText");
+    QTest::addColumn<std::uint32_t>("statusColour");
+    QTest::addColumn<int>("statusSize");
+    QTest::newRow("machining") << int(Machining) << "Machining" << colour::Green << 24;
+    QTest::newRow("stopped") << int(Stopped) << "Machine Stopped" << colour::Text << 16;
+    QTest::newRow("other states count as stopped") << 7 << "Machine Stopped" << colour::Text << 16;
 }
 
 void TestStatusPanel::firstRefreshAfterConnectingDrawsEverything() {
     QFETCH(int, machineState);
-    QFETCH(QStringList, expectedLog);
+    QFETCH(QString, statusText);
+    QFETCH(std::uint32_t, statusColour);
+    QFETCH(int, statusSize);
 
     PanelFixture f;
     f.view.statusVisible = false; // the connecting view's blink may have left it hidden
@@ -130,12 +94,16 @@ void TestStatusPanel::firstRefreshAfterConnectingDrawsEverything() {
     f.decoded.ControllerFileName = "PART1.NC";
 
     QVERIFY(!f.refresh());
-    QCOMPARE(f.view.log, expectedLog);
+    QCOMPARE(f.view.ring, 40);
+    QCOMPARE(f.view.jobs, QStringLiteral("Jobs: 3"));
+    QCOMPARE(f.view.statusText, statusText);
+    QCOMPARE(f.view.statusColour, statusColour);
+    QCOMPARE(f.view.statusSize, statusSize);
+    QVERIFY(f.view.statusVisible);
+    QVERIFY(!f.view.blink);
     QCOMPARE(f.shown().ShownMachineState, static_cast<std::uint8_t>(machineState));
     QCOMPARE(f.shown().ShownJobProgress, 40);
     QCOMPARE(f.shown().ShownJobCount, 3);
-    QCOMPARE(f.shown().ShownJobTime, 3909);
-    QVERIFY(f.view.statusVisible);
 }
 
 void TestStatusPanel::refreshWithoutChangesDrawsNothing() {
@@ -159,25 +127,6 @@ void TestStatusPanel::refreshWithoutChangesDrawsNothing() {
     QCOMPARE(f.view.log, QStringList{"jobs Jobs: 10"});
 }
 
-void TestStatusPanel::jobTimeIsDrawnOnlyWhenItDiffersFromTheLastDrawn() {
-    PanelFixture f;
-    f.view.jobTime = QString();
-
-    // First connection of the run: 0 equals the start value of the cache, the line stays empty.
-    f.refresh();
-    QVERIFY(!f.view.log.join(QLatin1Char('|')).contains(QStringLiteral("jobTime")));
-    QCOMPARE(f.view.jobTime, QString());
-
-    f.decoded.JobTimeSeconds = 59;
-    f.refresh();
-    QCOMPARE(f.view.jobTime, QStringLiteral("Job Time: 0:0:59"));
-
-    // A reconnection redraws three values but not the job time: the same time is not written again.
-    f.panel.RedrawAfterConnecting();
-    f.refresh();
-    QVERIFY(!f.view.log.join(QLatin1Char('|')).contains(QStringLiteral("jobTime")));
-}
-
 void TestStatusPanel::jobProgressAbove100GoesToTheRingUnchanged() {
     PanelFixture f;
     f.decoded.JobProgress = 150;
@@ -190,8 +139,9 @@ void TestStatusPanel::jobProgressAbove100GoesToTheRingUnchanged() {
     QVERIFY(!f.view.log.contains(QStringLiteral("ring 150")));
     f.panel.RedrawStateAndRing();
     QCOMPARE(f.shown().ShownJobProgress, 255);
+    f.view.ring = -1;
     f.refresh();
-    QCOMPARE(f.view.log.first(), QStringLiteral("ring 150"));
+    QCOMPARE(f.view.ring, 150);
 }
 
 void TestStatusPanel::knownAlarmShowsItsTextAndEndsTheRefresh_data() {
@@ -213,13 +163,17 @@ void TestStatusPanel::knownAlarmShowsItsTextAndEndsTheRefresh() {
     f.decoded.JobCount = 4;
 
     for (int i = 0; i < 2; ++i) {
+        // The look is set again on every refresh: a blink or another look since is overwritten.
+        f.view.statusText = QString();
+        f.view.statusSize = 0;
+        f.view.blink = false;
         QVERIFY(f.refresh());
-        // The values before the alarm step are still drawn; the look is set again on every refresh.
-        const QStringList expected =
-            (i == 0 ? QStringList{"jobs Jobs: 4"} : QStringList{}) +
-            QStringList{"status.size 15", "status.colour #F43D42", "blink 1", "status.text " + text};
-        QCOMPARE(f.view.log, expected);
         QCOMPARE(f.view.statusText, text);
+        QCOMPARE(f.view.statusSize, 15);
+        QCOMPARE(f.view.statusColour, colour::Red);
+        QVERIFY(f.view.blink);
+        // The values before the alarm step are still drawn; the tool change after it is not.
+        QCOMPARE(f.view.jobs, QStringLiteral("Jobs: 4"));
         QVERIFY(!f.shown().ToolChangeShown);
         QCOMPARE(f.shown().ShownMachineState, std::uint8_t(255));
     }
@@ -240,7 +194,9 @@ void TestStatusPanel::unknownAlarmKeepsTheCaptionAndStillShowsToolChange() {
     f.decoded.AlarmCode = static_cast<std::uint8_t>(code);
 
     QVERIFY(!f.refresh());
-    QCOMPARE(f.view.log, (QStringList{"status.size 15", "status.colour #F43D42", "blink 1"}));
+    QCOMPARE(f.view.statusSize, 15);
+    QCOMPARE(f.view.statusColour, colour::Red);
+    QVERIFY(f.view.blink);
     QCOMPARE(f.view.statusText, QStringLiteral("Machine Stopped"));
 
     // A tool change requested meanwhile still reaches the line.
@@ -277,8 +233,10 @@ void TestStatusPanel::toolChangeAppearsAndClears() {
 
     f.decoded.ToolChangeRequest = true;
     f.refresh();
-    QCOMPARE(f.view.log,
-             (QStringList{"status.text Change Tool", "status.size 21", "status.colour #F43D42", "blink 1"}));
+    QCOMPARE(f.view.statusText, QStringLiteral("Change Tool"));
+    QCOMPARE(f.view.statusSize, 21);
+    QCOMPARE(f.view.statusColour, colour::Red);
+    QVERIFY(f.view.blink);
     f.view.blinkTick();
     QVERIFY(!f.view.statusVisible);
     f.refresh();
@@ -287,7 +245,8 @@ void TestStatusPanel::toolChangeAppearsAndClears() {
     // The request clears: the blink stops at once, the next refresh redraws the machine state.
     f.decoded.ToolChangeRequest = false;
     f.refresh();
-    QCOMPARE(f.view.log, QStringList{"blink 0"});
+    QVERIFY(!f.view.blink);
+    QVERIFY(!f.view.statusVisible); // shown again with the machine state, at the next refresh
     QVERIFY(!f.shown().ToolChangeShown);
     QCOMPARE(f.shown().ShownMachineState, std::uint8_t(255));
 
@@ -321,64 +280,6 @@ void TestStatusPanel::machineStateChangeReplacesChangeToolUntilRequestReturns() 
     QVERIFY(f.view.blink);
 }
 
-void TestStatusPanel::machiningRefusesDropsAndShowsTheControllerFile() {
-    PanelFixture f;
-    f.currentFile.Valid = true;
-    f.currentFile.Name = QStringLiteral("local.nc");
-    f.refresh();
-    QVERIFY(f.view.dropsAccepted);
-    QVERIFY(f.view.sendAndDropVisible);
-
-    f.decoded.MachineState = Machining;
-    f.decoded.ControllerFileName = "Fr\xc3\xa4sen.tap";
-    f.refresh();
-    QVERIFY(!f.view.dropsAccepted);
-    QVERIFY(!f.view.sendAndDropVisible);
-    QCOMPARE(f.view.fileLine, QStringLiteral("Fr\u00e4sen.tap"));
-    QCOMPARE(f.view.fileLineColour, colour::Accent);
-    QCOMPARE(f.view.fileLineHeight, 20);
-    QCOMPARE(f.currentFile.Name, QStringLiteral("local.nc"));
-
-    f.decoded.MachineState = Stopped;
-    f.refresh();
-    QVERIFY(f.view.dropsAccepted);
-    QVERIFY(f.view.sendAndDropVisible);
-    QCOMPARE(f.view.fileLine, QStringLiteral("local.nc"));
-}
-
-void TestStatusPanel::stoppedShowsTheChosenFile() {
-    PanelFixture f;
-    f.currentFile.Valid = true;
-    f.currentFile.Name = QStringLiteral("Part1.Tap");
-    f.refresh();
-    QCOMPARE(f.view.fileLine, QStringLiteral("Part1.Tap"));
-    QCOMPARE(f.view.fileLineColour, colour::Accent);
-    QCOMPARE(f.currentFile.Name, QStringLiteral("Part1.Tap"));
-}
-
-void TestStatusPanel::stoppedWithoutValidFileEmptiesTheFileLine() {
-    PanelFixture f;
-    f.currentFile.Valid = false;
-    f.currentFile.Name = QStringLiteral("Not a gcode file");
-    f.refresh();
-    QCOMPARE(f.view.fileLine, QString());
-    QCOMPARE(f.view.fileLineColour, colour::Red);
-    // The chosen file is the transfer side's: the panel only reads it.
-    QCOMPARE(f.currentFile.Name, QStringLiteral("Not a gcode file"));
-    f.panel.RedrawStateAndRing();
-    f.refresh();
-    QCOMPARE(f.view.fileLine, QString());
-}
-
-void TestStatusPanel::fileLineHeightFollowsScreenDensity() {
-    RecordingStatusView view;
-    NC_File_To_Send_Structure currentFile;
-    StatusPanel panel(view, &currentFile, 144.0);
-    panel.RedrawAfterConnecting();
-    panel.RefreshStatus(DecodedStatus{});
-    QCOMPARE(view.fileLineHeight, 30);
-}
-
 void TestStatusPanel::beforeAnyStatusReplyNoAlarmIsShown() {
     // A fresh link: nothing decoded yet; the tick hands the panel the link's data as it stands.
     PanelFixture f;
@@ -387,7 +288,7 @@ void TestStatusPanel::beforeAnyStatusReplyNoAlarmIsShown() {
     const DecodedStatus fresh = link.DecodedSnapshot();
     f.panel.RefreshStatus(fresh);
     QCOMPARE(fresh.AlarmCode, LinkPacket::NoAlarm);
-    QVERIFY(!f.view.log.contains(QStringLiteral("status.size 15")));
+    QCOMPARE(f.view.statusColour, colour::Text); // not the alarm look
     QCOMPARE(f.view.statusText, QStringLiteral("Machine Stopped"));
     QCOMPARE(f.view.ring, 0);
     QCOMPARE(f.view.jobs, QStringLiteral("Jobs: 0"));
@@ -395,27 +296,29 @@ void TestStatusPanel::beforeAnyStatusReplyNoAlarmIsShown() {
 
 void TestStatusPanel::connectingAndToolFetchLooks_data() {
     QTest::addColumn<bool>("fetch");
-    QTest::addColumn<QStringList>("expectedLog");
-    QTest::newRow("connecting blinks") << false
-                                       << QStringList{"status.visible 1", "status.text Connecting...",
-                                                      "status.size 16", "status.colour #64E168", "blink 1"};
-    // The fetch leaves the blink as it is and stops file drops and the send and drop pictures.
-    QTest::newRow("tool fetch")
-        << true << QStringList{"drops 0",        "status.visible 1",      "status.text Getting Tools\nData",
-                               "status.size 16", "status.colour #64E168", "sendAndDrop.visible 0"};
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("blink"); // with the blink on before
+    QTest::newRow("connecting blinks") << false << "Connecting..." << true;
+    // The fetch leaves the blink as it is.
+    QTest::newRow("tool fetch, blink off") << true << "Getting Tools\nData" << false;
 }
 
 void TestStatusPanel::connectingAndToolFetchLooks() {
     QFETCH(bool, fetch);
-    QFETCH(QStringList, expectedLog);
+    QFETCH(QString, text);
+    QFETCH(bool, blink);
     PanelFixture f;
     f.refresh(); // "Machine Stopped"
-    f.view.log.clear();
+    QVERIFY(!f.view.blink);
+    f.view.statusVisible = false;
     if (fetch)
         f.panel.ShowToolFetchStart();
     else
         f.panel.ShowConnecting();
-    QCOMPARE(f.view.log, expectedLog);
+    QCOMPARE(f.view.statusText, text);
+    QCOMPARE(f.view.statusSize, 16);
+    QCOMPARE(f.view.statusColour, colour::Green);
+    QCOMPARE(f.view.blink, blink);
     QVERIFY(f.view.statusVisible);
 }
 
@@ -448,9 +351,9 @@ void TestStatusPanel::redrawRequestsDrawTheirValuesAgain() {
     QStringList drawn;
     for (const QString& line : f.view.log)
         if (line.startsWith(QLatin1String("ring")) || line.startsWith(QLatin1String("jobs")) ||
-            line.startsWith(QLatin1String("jobTime")) || line.startsWith(QLatin1String("status.text")))
+            line.startsWith(QLatin1String("status.text")))
             drawn << line;
-    QCOMPARE(drawn, redrawn); // the job time is never drawn again for the same value
+    QCOMPARE(drawn, redrawn);
 }
 
 QTEST_GUILESS_MAIN(TestStatusPanel)

@@ -1,4 +1,3 @@
-#include "transfer/FileLineHeight.h"
 #include "link/AlarmRule.h"
 #include "status/StatusTexts.h"
 
@@ -28,8 +27,6 @@ private Q_SLOTS:
     void alarmCodesMapToTheirTexts();
     void alarmCodesOutsideTheTableHaveNoText();
     void textsIgnoreAGermanLocale();
-    void fileLineHeightScalesWithDensity_data();
-    void fileLineHeightScalesWithDensity();
 };
 
 void TestStatusTexts::identityBlockHasThreeLines_data() {
@@ -221,28 +218,6 @@ void TestStatusTexts::textsIgnoreAGermanLocale() {
     QCOMPARE(jobs, QStringLiteral("Jobs: 1234567"));
     if (!cLocaleSwitched)
         qInfo("de_DE.UTF-8 is not installed here; only the Qt default locale was German");
-}
-
-void TestStatusTexts::fileLineHeightScalesWithDensity_data() {
-    QTest::addColumn<double>("dpi");
-    QTest::addColumn<int>("expected");
-    QTest::newRow("96") << 96.0 << 20;
-    QTest::newRow("72") << 72.0 << 15;
-    QTest::newRow("144") << 144.0 << 30;
-    QTest::newRow("192") << 192.0 << 40;
-    QTest::newRow("110 rounds up") << 110.0 << 23;        // 22.92
-    QTest::newRow("36 is a tie, to even 8") << 36.0 << 8; // 7.5
-    QTest::newRow("12 is a tie, to even 2") << 12.0 << 2; // 2.5
-    QTest::newRow("zero counts as 96") << 0.0 << 20;
-    QTest::newRow("negative counts as 96") << -96.0 << 20;
-    QTest::newRow("nan counts as 96") << std::nan("") << 20;
-    QTest::newRow("infinity counts as 96") << std::numeric_limits<double>::infinity() << 20;
-}
-
-void TestStatusTexts::fileLineHeightScalesWithDensity() {
-    QFETCH(double, dpi);
-    QFETCH(int, expected);
-    QCOMPARE(FileLineHeightPixels(dpi), expected);
 }
 
 QTEST_GUILESS_MAIN(TestStatusTexts)

@@ -5,6 +5,8 @@
 #include "app/controls/OptimalFillLabel.h"
 #include "app/windows/ConnectWindow.h"
 #include "app/windows/MainWindow.h"
+#include "link/ConnectionController.h"
+#include "link/LinkPacket.h"
 #include "notify/RecordingNotifier.h"
 #include "status/ui/StatusPanelView.h"
 #include "support/AppTestSupport.h"
@@ -66,6 +68,17 @@ inline QList<QWidget*> HiddenWhileConnecting(TfrmMain& w) {
     QList<QWidget*> controls = ConnectedViewControls(w);
     controls.removeOne(w.Transfer().lbl_NC_File_Name());
     return controls;
+}
+
+// The link reports a status of this connection saying the machine machines (or is stopped), as a
+// polling tick does: the intake's gate and the panels follow it.
+inline void ReportMachineState(TfrmMain& w, std::uint8_t machineState, const QByteArray& controllerFile = {}) {
+    DecodedStatus status = w.Link().DecodedSnapshot();
+    status.MachineState = machineState;
+    status.ControllerFileName = controllerFile;
+    ConnectionController& c = w.Controller();
+    Q_EMIT c.StatusPolled(status);
+    Q_EMIT c.StatusReceived(status);
 }
 
 inline QRgb TextColour(const QWidget* widget) {

@@ -85,7 +85,7 @@ struct Rig {
             Q_EMIT C().Connecting(QStringLiteral("127.0.0.1"), QStringLiteral("KORVA")); // a lost link
             break;
         case Shut::Machining:
-            W().Status().SetFileDropsAccepted(false);
+            ReportMachineState(W(), LinkPacket::MachineStateMachining);
             break;
         case Shut::FetchingTools:
             W().Link().LinkStatus.LinkState.store(LinkFetchingTools);
@@ -350,8 +350,8 @@ void FileHandOverTest::fileHandedOverAtStartWhileMachiningIsRefusedOnceConnected
     rig.desk.SetWindowUp(true);
     Q_EMIT rig.C().Connecting(QStringLiteral("127.0.0.1"), QStringLiteral("KORVA"));
     Q_EMIT rig.C().Identified(DecodedStatus{}, 100);
-    rig.W().Status().SetFileDropsAccepted(false); // the first refresh found the machine machining
-    Q_EMIT rig.C().StatusReceived(DecodedStatus{});
+    // The first status finds the machine machining.
+    ReportMachineState(rig.W(), LinkPacket::MachineStateMachining);
     QCOMPARE(rig.Message(), HandOverRefusalMessage(IntakeGate::Machining, QStringLiteral("start.nc")));
     QVERIFY(!rig.W().CurrentFile().Valid);
     QVERIFY(!rig.desk.FilesHeld()); // said once, not kept

@@ -717,8 +717,7 @@ void TransferWindowTest::fileChooserOpensWhereADropIsTaken() {
     TfrmMain& w = ws.Main();
     QVERIFY(ShowActive(w));
     if (state == QLatin1String("machining")) {
-        w.Status().SetFileDropsAccepted(false);
-        w.Status().SetSendAndDropVisible(false);
+        ReportMachineState(w, LinkPacket::MachineStateMachining);
     } else if (state == QLatin1String("sending")) {
         w.Link().LinkStatus.LinkState.store(LinkSendingFile);
     } else if (state == QLatin1String("connecting")) {
@@ -762,7 +761,8 @@ void TransferWindowTest::chosenFileFollowsTheDropRules_data() {
     QTest::newRow("a G-code file") << "/jobs/PART.NC" << "" << "PART.NC" << true;
     QTest::newRow("another file, through All files") << "/jobs/notes.pdf" << "" << "Not a gcode file" << false;
     QTest::newRow("a file is being sent meanwhile") << "/jobs/other.nc" << "sending" << "part.nc" << false;
-    QTest::newRow("the machine starts meanwhile") << "/jobs/other.nc" << "machining" << "part.nc" << false;
+    // The line names the program the machine runs, not the chosen file.
+    QTest::newRow("the machine starts meanwhile") << "/jobs/other.nc" << "machining" << "JOB.TAP" << false;
 }
 
 // A chosen file meets the rules of a drop at the moment it is chosen: the extension, and no file
@@ -781,7 +781,7 @@ void TransferWindowTest::chosenFileFollowsTheDropRules() {
         if (meanwhile == QLatin1String("sending"))
             w.Link().LinkStatus.LinkState.store(LinkSendingFile);
         else if (meanwhile == QLatin1String("machining"))
-            w.Status().SetFileDropsAccepted(false);
+            ReportMachineState(w, LinkPacket::MachineStateMachining, "JOB.TAP");
         return chosen;
     });
     Click(w.Transfer().Img_Drop_NC_File());

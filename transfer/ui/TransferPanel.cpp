@@ -81,7 +81,7 @@ TransferPanel::TransferPanel(QWidget* window, ConnectionController& controller, 
     tmr_File_Sent_Time_->setObjectName(QStringLiteral("tmr_File_Sent_Time"));
     display_ = std::make_unique<TransferDisplay>(controller.Link(), shared_, *this, *tmr_File_Sent_Time_);
     intake_ = std::make_unique<FileIntakeControl>(controller.Link(), settings, *display_, *runner_, *this, screenDpi);
-    status_.ShowChosenFileOf(intake_->CurrentFile());
+    statusLines_ = std::make_unique<MachineStatusLines>(*this, intake_->CurrentFile(), screenDpi);
 
     connect(Img_Send_File_Connect_, &ImageButton::Clicked, this, &TransferPanel::Img_Send_File_ConnectClick);
     connect(Edit_KORVA_Folder_, &QLineEdit::textEdited, this, &TransferPanel::Edit_KORVA_FolderChange);
@@ -117,13 +117,15 @@ TransferPanel::TransferPanel(QWidget* window, ConnectionController& controller, 
     connect(&controller, &C::Connecting, this, [intake] { intake->LinkConnecting(); });
     connect(&controller, &C::Identified, this, [intake] { intake->LinkConnected(); });
     connect(&controller, &C::Disconnecting, this, [intake] { intake->LinkDisconnected(); });
-    connect(&status_, &StatusPanelView::FileDropsSwitched, this, [intake](bool on) { intake->SetDropsSwitchedOn(on); });
+    connect(&controller, &C::StatusReceived, this, [intake](const DecodedStatus& status) { intake->StatusReceived(status); });
+    // What this panel shows of the machine's status, drawn at the polls as the status line is.
+    MachineStatusLines* lines = statusLines_.get();
+    connect(&controller, &C::Connecting, this, [lines] { lines->RedrawNext(); });
+    connect(&controller, &C::StatusPolled, this, [lines](const DecodedStatus& status) { lines->Refresh(status); });
+    connect(&controller, &C::ToolFetchStarted, this, [lines] { lines->ShowToolFetchStart(); });
+    connect(&controller, &C::ToolFetchEnded, this, [lines] { lines->RedrawNext(); });
     connect(&controller, &C::Identified, this, &TransferPanel::ShowConnected);
     connect(&controller, &C::TransferRunning, display, &TransferDisplay::ShowProgress);
-
-    connect(&status_, &StatusPanelView::FileLineShown, this, &TransferPanel::ShowFileLine);
-    connect(&status_, &StatusPanelView::JobTimeShown, this, &TransferPanel::ShowJobTime);
-    connect(&status_, &StatusPanelView::SendAndDropShown, this, &TransferPanel::SetSendAndDropVisible);
 }
 
 // The runner, released last, joins a running engine without delivering anything more: the window
@@ -215,8 +217,10 @@ void TransferPanel::Shutdown() {
 
 void TransferPanel::ShowTransferEnd(const TransferEnd& end) {
     ShowSendButtonAsStop(false);
-    // The transfer used the status line and the ring: the next refresh draws them again.
+    // The transfer used the status line and the ring: the next refresh draws them again, and this
+    // panel's part with them.
     status_.RedrawStateAndRing();
+    statusLines_->RedrawNext();
     display_->ShowEnd(end);
 }
 
@@ -246,12 +250,15 @@ void TransferPanel::tmr_File_Sent_TimeTimer() {
     display_->CountSentSecond();
 }
 
+// ---- MachineStatusView
+
 void TransferPanel::SetSendAndDropVisible(bool visible) {
     Img_Send_File_Connect_->setVisible(visible);
     Img_Drop_NC_File_->setVisible(visible);
+    Q_EMIT DropsWelcome(visible);
 }
 
-void TransferPanel::ShowJobTime(const QString& text) {
+void TransferPanel::SetJobTimeText(const QString& text) {
     sentTime_->SetText(text);
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/controls/FeaturePanel.h"
 #include "transfer/IntakeView.h"
+#include "transfer/MachineStatusLines.h"
 #include "transfer/TransferProgress.h"
 #include "transfer/TransferView.h"
 
@@ -42,10 +43,11 @@ struct TransferEnd;
 // (ChooseFileRequested); the window decides whether a file may be chosen now and hands the chosen
 // file to TakeDroppedFiles like a drop.
 //
-// The ring and the status line are the status panel's, which this panel asks. The status panel's
-// refresh writes the file line, the line under it and the send and drop pictures through the slots
-// below. Every call comes on the UI thread.
-class TransferPanel : public FeaturePanel, public IntakeView, public TransferView {
+// The ring and the status line are the status panel's, which this panel asks. What it shows of the
+// machine's status (the file line, the job time, Send File and the drop picture) it decides itself
+// from the polls (MachineStatusLines), and the intake's gate follows the link's events and statuses.
+// Every call comes on the UI thread.
+class TransferPanel : public FeaturePanel, public IntakeView, public TransferView, public MachineStatusView {
     Q_OBJECT
 
 public:
@@ -103,9 +105,6 @@ public:
     // The question AskToStopSending() shows.
     TfrmStopQuestion& StopQuestion() const { return *question_; }
 
-    // What the status panel's refresh writes here.
-    void SetSendAndDropVisible(bool visible);
-    void ShowJobTime(const QString& text);
 
     // The controls Tab visits, in reading order: the drop picture, the folder box, Send File.
     QList<QWidget*> TabOrder() const;
@@ -116,6 +115,10 @@ public:
     void StopBlinkAndShowStatus() override;
     void ShowMessage(const QString& text) override;
 
+    // ---- MachineStatusView
+    void SetSendAndDropVisible(bool visible) override;
+    void SetJobTimeText(const QString& text) override;
+
     // ---- TransferView
     void ShowProgressRing(int percent) override;
     void SetSentTimeText(const QString& text) override;
@@ -124,6 +127,8 @@ public:
 Q_SIGNALS:
     // A click on the drop picture or the file line: the user wants to choose a file to send.
     void ChooseFileRequested();
+    // Send File and the drop picture have been shown (true: the window takes file drops) or hidden.
+    void DropsWelcome(bool welcome);
 
 private:
     // The send button reads "Stop Sending" while a file is being sent, "Send File" otherwise.
@@ -152,6 +157,7 @@ private:
     std::unique_ptr<TransferRunner> runner_;
     std::unique_ptr<TransferDisplay> display_;
     std::unique_ptr<FileIntakeControl> intake_;
+    std::unique_ptr<MachineStatusLines> statusLines_;
     std::unique_ptr<TfrmStopQuestion> question_;
     bool sendButtonStops_ = false;
 };
