@@ -3,7 +3,7 @@
 #include "app/launch/HandOverProtocol.h"
 #include "app/launch/SingleInstance.h"
 #include "transfer/CurrentFile.h"
-#include "transfer/FileHandOver.h"
+#include "app/launch/FileHandOver.h"
 #include "transfer/FileIntake.h"
 
 #include <QElapsedTimer>

@@ -9,7 +9,7 @@
 #include "app/launch/SingleInstance.h"
 #include "app/windows/AppShell.h"
 #include "notify/DesktopNotifier.h"
-#include "transfer/FileHandOver.h"
+#include "app/launch/FileHandOver.h"
 
 #include <QCoreApplication>
 #include <QDir>

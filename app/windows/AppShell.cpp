@@ -8,7 +8,7 @@
 #include "app/windows/ConnectWindow.h"
 #include "app/windows/MainWindow.h"
 #include "app/windows/SplashWindow.h"
-#include "transfer/FileHandOver.h"
+#include "app/launch/FileHandOver.h"
 #include "transfer/ui/TransferPanel.h"
 
 #include <QApplication>

@@ -10,7 +10,7 @@
 #include "link/LinkPacket.h"
 #include "sim/ControllerSimulator.h"
 #include "support/LoopbackAddresses.h"
-#include "transfer/FileHandOver.h"
+#include "app/launch/FileHandOver.h"
 #include "transfer/FileIntakeControl.h"
 
 #include <QDir>

@@ -6,7 +6,7 @@
 #include "app/launch/HandOverProtocol.h"
 #include "app/launch/HandOverServer.h"
 #include "app/launch/SingleInstance.h"
-#include "transfer/FileHandOver.h"
+#include "app/launch/FileHandOver.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -12,7 +12,7 @@
 #include "support/MainWindowFixture.h"
 #include "support/RandomBytes.h"
 #include "support/WidgetEvents.h"
-#include "transfer/FileHandOver.h"
+#include "app/launch/FileHandOver.h"
 #include "transfer/FileIntake.h"
 #include "transfer/FileIntakeControl.h"
 #include "transfer/TransferTexts.h"

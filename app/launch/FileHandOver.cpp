@@ -1,4 +1,4 @@
-#include "transfer/FileHandOver.h"
+#include "app/launch/FileHandOver.h"
 
 #include "link/ConnectionController.h"
 #include "transfer/CurrentFile.h"
