@@ -3,7 +3,7 @@
 #include "app/launch/HandOverProtocol.h"
 #include "app/launch/SingleInstance.h"
 #include "transfer/CurrentFile.h"
-#include "app/launch/FileHandOver.h"
+#include "app/launch/SendOutcomes.h"
 #include "transfer/FileIntake.h"
 
 #include <QElapsedTimer>

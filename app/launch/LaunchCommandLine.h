@@ -33,7 +33,7 @@ struct LaunchCommand {
 // arguments: without the program name.
 LaunchCommand ParseLaunchCommandLine(const QStringList& arguments, const QString& workingDirectory);
 
-// The text of --help.
+// The text of --help: its option lines and exit codes from the tables in SendOutcomes.h.
 QString LaunchUsageText();
 
 } // namespace korva

@@ -5,8 +5,8 @@
 #include "app/launch/HandOverClient.h"
 #include "app/launch/HandOverProtocol.h"
 #include "app/launch/HandOverServer.h"
+#include "app/launch/SendOutcomes.h"
 #include "app/launch/SingleInstance.h"
-#include "app/launch/FileHandOver.h"
 
 #include <QCoreApplication>
 #include <QDir>
