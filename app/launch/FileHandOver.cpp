@@ -1,7 +1,6 @@
 #include "app/launch/FileHandOver.h"
 
 #include "link/ConnectionController.h"
-#include "transfer/CurrentFile.h"
 #include "transfer/FileIntake.h"
 #include "transfer/FileIntakeControl.h"
 #include "transfer/IntakeView.h"
@@ -131,10 +130,8 @@ quint64 FileHandOver::RequestSend(const QString& path, const std::optional<QStri
         reply(SendAnotherSend, HandOverText::AnotherSend());
         return 0;
     }
-    // The intake's rule, tried on a scratch record first: a file it refuses is refused at once rather
-    // than after the wait.
-    NC_File_To_Send_Structure scratch;
-    const IntakeResult tried = TakeDroppedPath(scratch, path);
+    // A file the intake's rule refuses is refused at once rather than after the wait.
+    const IntakeResult tried = CheckDroppedPath(path);
     if (!tried.accepted()) {
         // Where a drop would be looked at now, the refusal shows as a drop's does; in any case the
         // message window says which file was not taken.

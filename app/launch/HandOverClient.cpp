@@ -2,7 +2,6 @@
 
 #include "app/launch/HandOverProtocol.h"
 #include "app/launch/SingleInstance.h"
-#include "transfer/CurrentFile.h"
 #include "app/launch/SendOutcomes.h"
 #include "transfer/FileIntake.h"
 
@@ -154,8 +153,7 @@ int RunSendCommand(const LaunchCommand& command, const SendCommandContext& conte
     };
 
     // What the intake would refuse is refused here already, without starting a program for it.
-    NC_File_To_Send_Structure scratch;
-    const IntakeResult tried = TakeDroppedPath(scratch, command.sendFile);
+    const IntakeResult tried = CheckDroppedPath(command.sendFile);
     if (!tried.accepted())
         return finish(SendRefused, tried.lineText + QStringLiteral(": ") + command.sendFile);
     if (command.folder && !FolderNameFits(*command.folder))
