@@ -139,14 +139,17 @@ LaunchCommand ParseLaunchCommandLine(const QStringList& arguments, const QString
         bool ok = false;
         const int seconds = wait->toInt(&ok);
         if (!ok || seconds < 0 || seconds > LaunchCommand::MaxWaitSeconds)
-            return Error(QStringLiteral("--wait takes whole seconds from 0 to ") +
-                         QString::number(LaunchCommand::MaxWaitSeconds) + QStringLiteral(", not \"") + *wait +
-                         u'"');
+            return Error(WaitOutOfRangeText(*wait));
         command.waitSeconds = seconds;
     }
     command.mode = LaunchCommand::Mode::Send;
     command.sendFile = Absolute(*send, workingDirectory);
     return command;
+}
+
+QString WaitOutOfRangeText(const QString& given) {
+    return QStringLiteral("--wait takes whole seconds from 0 to ") + QString::number(LaunchCommand::MaxWaitSeconds) +
+           QStringLiteral(", not \"") + given + u'"';
 }
 
 QString LaunchUsageText() {
