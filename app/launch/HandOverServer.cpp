@@ -63,10 +63,6 @@ bool HandOverServer::Listen(const QString& name, QString* error) {
     return false;
 }
 
-QString HandOverServer::FullServerName() const {
-    return server_->fullServerName();
-}
-
 void HandOverServer::Accept() {
     while (QLocalSocket* socket = server_->nextPendingConnection())
         Serve(socket);
