@@ -18,13 +18,16 @@ QString AsciiLower(const QString& text) {
     return lower;
 }
 
-IntakeResult Refuse(NC_File_To_Send_Structure& file, IntakeOutcome outcome, const char* text) {
+void Forget(NC_File_To_Send_Structure& file, const QString& refusal) {
     file.Valid = false;
-    file.Name = QString::fromLatin1(text);
+    file.Name = refusal;
     file.ClearPath();
+}
+
+IntakeResult Refused(IntakeOutcome outcome, const char* text) {
     IntakeResult result;
     result.outcome = outcome;
-    result.lineText = file.Name;
+    result.lineText = QString::fromLatin1(text);
     result.lineColour = IntakeLook::RefusedColour;
     return result;
 }
@@ -61,23 +64,32 @@ QString GcodeFileFilter() {
            QStringLiteral(");;All files (*)");
 }
 
-IntakeResult TakeDroppedPath(NC_File_To_Send_Structure& file, const QString& path) {
+IntakeResult CheckDroppedPath(const QString& path) {
     if (!IsGcodeFileName(path))
-        return Refuse(file, IntakeOutcome::NotGcode, IntakeLook::NotGcodeText);
+        return Refused(IntakeOutcome::NotGcode, IntakeLook::NotGcodeText);
     const QByteArray bytes = path.toUtf8();
     if (bytes.contains('\0'))
-        return Refuse(file, IntakeOutcome::PathNotUsable, IntakeLook::PathNotUsableText);
+        return Refused(IntakeOutcome::PathNotUsable, IntakeLook::PathNotUsableText);
     if (static_cast<std::size_t>(bytes.size()) > NC_File_To_Send_Structure::PathSize)
-        return Refuse(file, IntakeOutcome::PathTooLong, IntakeLook::PathTooLongText);
+        return Refused(IntakeOutcome::PathTooLong, IntakeLook::PathTooLongText);
 
-    file.Valid = true;
-    file.SetPathBytes(bytes);
-    file.Name = FileNameOfPath(path);
-    file.BaseName = file.Name.left(file.Name.size() - ExtensionOf(file.Name).size());
     IntakeResult result;
     result.outcome = IntakeOutcome::Accepted;
-    result.lineText = file.Name;
+    result.lineText = FileNameOfPath(path);
     result.lineColour = IntakeLook::AcceptedColour;
+    return result;
+}
+
+IntakeResult TakeDroppedPath(NC_File_To_Send_Structure& file, const QString& path) {
+    const IntakeResult result = CheckDroppedPath(path);
+    if (!result.accepted()) {
+        Forget(file, result.lineText);
+        return result;
+    }
+    file.Valid = true;
+    file.SetPathBytes(path.toUtf8());
+    file.Name = result.lineText;
+    file.BaseName = file.Name.left(file.Name.size() - ExtensionOf(file.Name).size());
     return result;
 }
 

@@ -58,10 +58,16 @@ struct IntakeResult {
     bool accepted() const { return outcome == IntakeOutcome::Accepted; }
 };
 
+// Whether the intake rule takes a path, and if not, why, without filling a record: the outcome and the
+// text the file-name line would show (the file's name when accepted). A path is refused when it has
+// no accepted extension, holds a zero byte, or does not fit the Path field whole (a cut path would
+// name another file).
+IntakeResult CheckDroppedPath(const QString& path);
+
 // Takes the first dropped path into `file` (the others are ignored). Accepted: Valid, Path, Name and
 // BaseName are filled. Refused: Valid is false, Name holds the refusal text, Path is zeroed and
-// BaseName keeps its value. A path that does not fit the Path field whole, or holds a zero byte, is
-// refused: a cut path would name another file. The caller ignores drops while a file is sent.
+// BaseName keeps its value. What is refused is CheckDroppedPath's. The caller ignores drops while a file is
+// sent.
 IntakeResult TakeDroppedPath(NC_File_To_Send_Structure& file, const QString& path);
 
 // The same for dropped URLs: only a local file counts; any other URL (and an empty list) is refused

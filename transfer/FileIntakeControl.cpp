@@ -13,23 +13,6 @@
 
 namespace korva {
 
-QString HandOverRefusalMessage(IntakeGate gate, const QString& fileName) {
-    const QString head = Quoted(fileName) + QStringLiteral(" not taken:\n");
-    switch (gate) {
-    case IntakeGate::Open:
-        return {};
-    case IntakeGate::NotConnected:
-        return head + QStringLiteral("KORVA is not connected");
-    case IntakeGate::Machining:
-        return head + QStringLiteral("the machine is machining");
-    case IntakeGate::FetchingTools:
-        return head + QStringLiteral("the tools are being fetched");
-    case IntakeGate::Sending:
-        return head + QStringLiteral("a file is being sent");
-    }
-    return {};
-}
-
 QString RestNotTakenMessage(qsizetype notTaken) {
     return QStringLiteral("Only the first file was taken;\n") + QString::number(notTaken) +
            (notTaken == 1 ? QStringLiteral(" more was not") : QStringLiteral(" more were not"));

@@ -37,10 +37,6 @@ enum class IntakeGate {
     Sending,       // a file is being sent, or its end waits for the next tick
 };
 
-// The message-window text for a file handed over while the gate is shut: which file was not taken
-// and why. Empty for an open gate.
-QString HandOverRefusalMessage(IntakeGate gate, const QString& fileName);
-
 // The message-window text after a hand-over of several files, of which the first was looked at:
 // how many more were not taken.
 QString RestNotTakenMessage(qsizetype notTaken);

@@ -2,8 +2,7 @@
 
 #include "app/launch/HandOverProtocol.h"
 #include "app/launch/SingleInstance.h"
-#include "transfer/CurrentFile.h"
-#include "transfer/FileHandOver.h"
+#include "app/launch/SendOutcomes.h"
 #include "transfer/FileIntake.h"
 
 #include <QElapsedTimer>
@@ -154,8 +153,7 @@ int RunSendCommand(const LaunchCommand& command, const SendCommandContext& conte
     };
 
     // What the intake would refuse is refused here already, without starting a program for it.
-    NC_File_To_Send_Structure scratch;
-    const IntakeResult tried = TakeDroppedPath(scratch, command.sendFile);
+    const IntakeResult tried = CheckDroppedPath(command.sendFile);
     if (!tried.accepted())
         return finish(SendRefused, tried.lineText + QStringLiteral(": ") + command.sendFile);
     if (command.folder && !FolderNameFits(*command.folder))

@@ -1,6 +1,8 @@
 #include "app/launch/HandOverServer.h"
 
 #include "app/launch/HandOverProtocol.h"
+#include "app/launch/LaunchCommandLine.h"
+#include "app/launch/SendOutcomes.h"
 
 #include <QJsonArray>
 #include <QLocalServer>
@@ -59,10 +61,6 @@ bool HandOverServer::Listen(const QString& name, QString* error) {
     if (error)
         *error = server_->errorString();
     return false;
-}
-
-QString HandOverServer::FullServerName() const {
-    return server_->fullServerName();
 }
 
 void HandOverServer::Accept() {
@@ -140,9 +138,16 @@ void HandOverServer::Serve(QLocalSocket* socket) {
             std::optional<QString> folder;
             if (folderValue.isString())
                 folder = folderValue.toString();
-            const int waitSeconds = int(std::clamp(waitValue.toDouble(), 0.0, 7.0 * 24 * 3600));
+            // The command line's limit holds here too: a longer wait is refused as --wait would be.
+            constexpr double MaxWait = LaunchCommand::MaxWaitSeconds;
+            if (waitValue.toDouble() > MaxWait) {
+                session->replied = true;
+                ReplyAndClose(guarded, SendUsage, WaitOutOfRangeText(QString::number(waitValue.toDouble())));
+                return;
+            }
+            const int waitSeconds = int(std::max(waitValue.toDouble(), 0.0));
             const qint64 waitedMs =
-                qint64(std::clamp(request->value(QStringLiteral("waited")).toDouble(0), 0.0, 7.0 * 24 * 3600 * 1000));
+                qint64(std::clamp(request->value(QStringLiteral("waited")).toDouble(0), 0.0, MaxWait * 1000));
             const quint64 ticket =
                 handlers_.send(file, folder, waitSeconds, waitedMs, [guarded, session](int code, const QString& text) {
                     if (session->replied)

@@ -38,7 +38,6 @@ public:
     // Listens under `name`. The caller holds the folder's instance lock, so a socket of that name
     // left by a program that crashed is removed first.
     bool Listen(const QString& name, QString* error = nullptr);
-    QString FullServerName() const;
 
     static constexpr int RequestPatienceMs = 10000;
 

@@ -1,5 +1,7 @@
 #include "app/launch/LaunchCommandLine.h"
 
+#include "app/launch/SendOutcomes.h"
+
 #include <QDir>
 
 namespace korva {
@@ -137,9 +139,7 @@ LaunchCommand ParseLaunchCommandLine(const QStringList& arguments, const QString
         bool ok = false;
         const int seconds = wait->toInt(&ok);
         if (!ok || seconds < 0 || seconds > LaunchCommand::MaxWaitSeconds)
-            return Error(QStringLiteral("--wait takes whole seconds from 0 to ") +
-                         QString::number(LaunchCommand::MaxWaitSeconds) + QStringLiteral(", not \"") + *wait +
-                         u'"');
+            return Error(WaitOutOfRangeText(*wait));
         command.waitSeconds = seconds;
     }
     command.mode = LaunchCommand::Mode::Send;
@@ -147,41 +147,54 @@ LaunchCommand ParseLaunchCommandLine(const QStringList& arguments, const QString
     return command;
 }
 
+QString WaitOutOfRangeText(const QString& given) {
+    return QStringLiteral("--wait takes whole seconds from 0 to ") + QString::number(LaunchCommand::MaxWaitSeconds) +
+           QStringLiteral(", not \"") + given + u'"';
+}
+
 QString LaunchUsageText() {
-    return QStringLiteral(
+    QString text = QStringLiteral(
         "Usage: KORVA Rivo [FILE...]\n"
         "       KORVA Rivo --send FILE [--folder NAME] [--wait SECONDS]\n"
         "       KORVA Rivo --help | --version\n"
         "\n"
         "Opens FILE, a G-code file, in the KORVA Rivo that runs for this copy's settings\n"
         "folder, and starts it when none runs. Of several files the first is taken.\n"
-        "\n"
-        "  --send FILE       send FILE to the USB drive in the controller as soon as KORVA is\n"
-        "                    connected and stopped, exactly as Send File would, and tell how it\n"
-        "                    went; starts KORVA Rivo when it does not run\n"
-        "  --folder NAME     the folder on the drive for this send only (at most 30 bytes of\n"
-        "                    UTF-8); the folder box and the settings keep theirs\n"
-        "  --wait SECONDS    how long to wait for KORVA to be connected and stopped (default 60)\n"
-        "  --help            this text\n"
-        "  --version         the version\n"
-        "\n"
-        "Exit codes of --send:\n"
-        "   0  the file was sent\n"
-        "   1  the running program could not be reached or started\n"
-        "   2  the command line is wrong\n"
-        "   3  refused: not a G-code file, a path that cannot be sent, a folder name too long\n"
-        "   4  KORVA was not connected within the wait\n"
-        "   5  the machine was still machining when the wait ended\n"
-        "   6  another send was already waiting or running\n"
-        "   7  the tools were still being fetched when the wait ended\n"
-        "   8  no display to start KORVA Rivo on\n"
-        "  10  KORVA Rivo was closed, or disconnected, before the file was sent\n"
-        "  11  sending was stopped in the window; the output says what the drive holds\n"
-        "  21  no response from KORVA          26  the file could not be read\n"
-        "  22  no USB flash drive in KORVA     27  the file changed while it was sent\n"
-        "  23  KORVA refused the file start    28  the file is too large (2 GB or more)\n"
-        "  24  canceled on KORVA               29  folder and file name too long to send\n"
-        "  25  unable to write to USB\n");
+        "\n");
+    // The options: the option and its value in a column of 18, then the help lines under each other.
+    constexpr qsizetype OptionColumn = 18;
+    for (const LaunchOption& option : LaunchOptionTable()) {
+        QString head = QString::fromUtf8(option.option);
+        if (*option.value)
+            head += u' ' + QString::fromUtf8(option.value);
+        text += QStringLiteral("  ") + head.leftJustified(OptionColumn);
+        for (std::size_t i = 0; i < option.help.size(); ++i)
+            text += (i == 0 ? QString() : QString(2 + OptionColumn, u' ')) + QString::fromUtf8(option.help[i]) + u'\n';
+    }
+
+    // The exit codes one a line, those of a failed transfer in two columns (down the first, then the
+    // second).
+    text += QStringLiteral("\nExit codes of --send:\n");
+    const auto entry = [](const SendOutcome& outcome) {
+        return QString::number(outcome.code).rightJustified(4) + QStringLiteral("  ") + QString::fromUtf8(outcome.help);
+    };
+    QList<const SendOutcome*> failures;
+    for (const SendOutcome& outcome : SendOutcomeTable()) {
+        if (outcome.code > SendTransferFailedBase)
+            failures.append(&outcome);
+        else
+            text += entry(outcome) + u'\n';
+    }
+    constexpr qsizetype LeftColumn = 38;
+    const qsizetype rows = (failures.size() + 1) / 2;
+    for (qsizetype row = 0; row < rows; ++row) {
+        const QString left = entry(*failures.at(row));
+        if (row + rows < failures.size())
+            text += left.leftJustified(LeftColumn) + entry(*failures.at(row + rows)).mid(2) + u'\n';
+        else
+            text += left + u'\n';
+    }
+    return text;
 }
 
 } // namespace korva

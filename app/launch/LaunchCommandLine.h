@@ -33,7 +33,10 @@ struct LaunchCommand {
 // arguments: without the program name.
 LaunchCommand ParseLaunchCommandLine(const QStringList& arguments, const QString& workingDirectory);
 
-// The text of --help.
+// What is wrong with a --wait outside 0 to MaxWaitSeconds, naming the value given.
+QString WaitOutOfRangeText(const QString& given);
+
+// The text of --help: its option lines and exit codes from the tables in SendOutcomes.h.
 QString LaunchUsageText();
 
 } // namespace korva

@@ -3,13 +3,14 @@
 #include "app/controls/ErrorHandler.h"
 #include "app/core/AppDataFolder.h"
 #include "app/core/Version.h"
+#include "app/launch/FileHandOver.h"
 #include "app/launch/HandOverClient.h"
 #include "app/launch/HandOverServer.h"
 #include "app/launch/LaunchCommandLine.h"
+#include "app/launch/SendOutcomes.h"
 #include "app/launch/SingleInstance.h"
 #include "app/windows/AppShell.h"
 #include "notify/DesktopNotifier.h"
-#include "transfer/FileHandOver.h"
 
 #include <QCoreApplication>
 #include <QDir>

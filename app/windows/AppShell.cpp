@@ -5,13 +5,12 @@
 #include "app/controls/OptimalFillLabel.h"
 #include "app/core/AppDataFolder.h"
 #include "app/core/SettingsRecord.h"
+#include "app/launch/FileHandOver.h"
 #include "app/windows/ConnectWindow.h"
 #include "app/windows/MainWindow.h"
 #include "app/windows/SplashWindow.h"
-#include "transfer/FileHandOver.h"
 #include "transfer/ui/TransferPanel.h"
 
-#include <QApplication>
 #include <QEvent>
 #include <QLabel>
 
@@ -129,12 +128,6 @@ void AppShell::Start() {
     // The message window, when the settings notice is up, stays in front of the splash.
     if (message_->isVisible())
         message_->raise();
-}
-
-int AppShell::Run() {
-    Create();
-    Start();
-    return QApplication::exec();
 }
 
 } // namespace korva

@@ -39,8 +39,6 @@ public:
 
     void Create();
     void Start();
-    // Create, Start and run the event loop; returns its exit code.
-    int Run();
 
     // The desk for handed-over files (after Create).
     FileHandOver& HandOver() { return *handOver_; }

@@ -6,11 +6,11 @@
 
 #include "app/core/SettingsRecord.h"
 #include "app/launch/HandOverClient.h"
+#include "app/launch/SendOutcomes.h"
 #include "app/launch/SingleInstance.h"
 #include "link/LinkPacket.h"
 #include "sim/ControllerSimulator.h"
 #include "support/LoopbackAddresses.h"
-#include "transfer/FileHandOver.h"
 #include "transfer/FileIntakeControl.h"
 
 #include <QDir>
@@ -227,7 +227,7 @@ void LaunchProcessesTest::helpVersionAndMistakesNeedNoDisplay() {
     QVERIFY(copy.Ok());
     const CommandResult help = copy.Run({QStringLiteral("--help")}, NoDisplayEnvironment());
     QCOMPARE(help.exitCode, 0);
-    QVERIFY(help.output.contains(QStringLiteral("--send FILE")));
+    QCOMPARE(help.output, LaunchUsageText()); // the options and exit codes of the table
     const CommandResult version = copy.Run({QStringLiteral("--version")}, NoDisplayEnvironment());
     QCOMPARE(version.exitCode, 0);
     QCOMPARE(version.output, QStringLiteral("KORVA Rivo 2.12\n"));

@@ -5,8 +5,8 @@
 #include "app/launch/HandOverClient.h"
 #include "app/launch/HandOverProtocol.h"
 #include "app/launch/HandOverServer.h"
+#include "app/launch/SendOutcomes.h"
 #include "app/launch/SingleInstance.h"
-#include "transfer/FileHandOver.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -75,6 +75,8 @@ class HandOverSocketTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void waitIsLimitedToADay_data();
+    void waitIsLimitedToADay();
     void decodesOnlyThisVersion_data();
     void decodesOnlyThisVersion();
     void lineReaderSplitsAndBounds();
@@ -170,6 +172,48 @@ void HandOverSocketTest::openReachesTheProgramAndIsAnsweredAtOnce() {
     QTRY_COMPARE_WITH_TIMEOUT(opens, 2, Patience);
     QVERIFY(files.isEmpty());
     QVERIFY(token.isEmpty());
+}
+
+void HandOverSocketTest::waitIsLimitedToADay_data() {
+    QTest::addColumn<int>("wait");
+    QTest::addColumn<bool>("passedOn");
+    QTest::newRow("a whole day") << LaunchCommand::MaxWaitSeconds << true;
+    QTest::newRow("a second more") << LaunchCommand::MaxWaitSeconds + 1 << false;
+    QTest::newRow("a week") << 7 * 24 * 3600 << false;
+}
+
+void HandOverSocketTest::waitIsLimitedToADay() {
+    // A request from something else than this program's own --send (which refuses a longer wait
+    // itself) is refused as the command line would be, and never waits.
+    QFETCH(int, wait);
+    QFETCH(bool, passedOn);
+    int handed = -1;
+    HandOverServer::Handlers handlers;
+    handlers.send = [&](const QString&, const std::optional<QString>&, int w, qint64, HandOverServer::SendReply reply) {
+        handed = w;
+        reply(SendSent, QStringLiteral("File sent: part.nc"));
+        return quint64(0);
+    };
+    HandOverServer server(handlers);
+    const QString name = UniqueName();
+    QVERIFY(server.Listen(name));
+
+    const HandOverAnswer answer = AskInThread(name, SendRequest(QStringLiteral("/jobs/part.nc"), std::nullopt, wait), Patience);
+    QCOMPARE(int(answer.kind), int(HandOverAnswer::Kind::Done));
+    if (passedOn) {
+        QCOMPARE(handed, wait);
+        QCOMPARE(answer.code, int(SendSent));
+        return;
+    }
+    QCOMPARE(handed, -1);
+    QCOMPARE(answer.code, int(SendUsage));
+    QCOMPARE(answer.text, WaitOutOfRangeText(QString::number(wait)));
+    // The command line draws the same line at the same place.
+    const LaunchCommand command = ParseLaunchCommandLine(
+        {QStringLiteral("--send"), QStringLiteral("part.nc"), QStringLiteral("--wait"), QString::number(wait)},
+        QStringLiteral("/jobs"));
+    QCOMPARE(command.mode, LaunchCommand::Mode::Error);
+    QCOMPARE(command.error, answer.text);
 }
 
 void HandOverSocketTest::sendIsAnsweredWhenTheOutcomeComes() {

@@ -2,8 +2,14 @@
 // and the window system add, and the mistakes that end with a usage error.
 
 #include "app/launch/LaunchCommandLine.h"
+#include "app/launch/SendOutcomes.h"
+
+#include <QMap>
+#include <QRegularExpression>
 
 #include <QTest>
+
+#include <algorithm>
 
 using namespace korva;
 
@@ -15,7 +21,9 @@ class LaunchCommandLineTest : public QObject {
 private Q_SLOTS:
     void parses_data();
     void parses();
-    void usageNamesEveryExitCode();
+    void usageTellsEveryOptionOfTheTable();
+    void usageTellsExactlyTheCodesOfTheTable();
+    void everyOptionOfTheTableIsKnown();
 };
 
 void LaunchCommandLineTest::parses_data() {
@@ -54,6 +62,9 @@ void LaunchCommandLineTest::parses_data() {
     QTest::newRow("send, = forms, options first")
         << QStringList{"--wait=0", "--folder=", "--send=part.nc"} << M::Send << QStringList{"/work/jobs/part.nc"}
         << "" << 0 << noQt;
+    QTest::newRow("send, waiting a whole day")
+        << QStringList{"--send", "a.nc", "--wait", QString::number(LaunchCommand::MaxWaitSeconds)} << M::Send
+        << QStringList{"/work/jobs/a.nc"} << none << LaunchCommand::MaxWaitSeconds << noQt;
     QTest::newRow("help wins") << QStringList{"part.nc", "--help"} << M::Help << QStringList{} << none << 60 << noQt;
     QTest::newRow("version") << QStringList{"--version"} << M::Version << QStringList{} << none << 60 << noQt;
 
@@ -98,13 +109,54 @@ void LaunchCommandLineTest::parses() {
     }
 }
 
-void LaunchCommandLineTest::usageNamesEveryExitCode() {
-    // The README's table and --help tell the same codes; every one a script can meet is listed.
+void LaunchCommandLineTest::usageTellsEveryOptionOfTheTable() {
+    // Each option with its value's name, then its help lines one under the other.
+    const QStringList lines = LaunchUsageText().split(u'\n');
+    for (const LaunchOption& option : LaunchOptionTable()) {
+        const QString head = QStringLiteral("  ") + QString::fromUtf8(option.option) +
+                             (*option.value ? u' ' + QString::fromUtf8(option.value) : QString());
+        const auto at = std::find_if(lines.begin(), lines.end(), [&](const QString& l) { return l.startsWith(head + u' '); });
+        QVERIFY2(at != lines.end(), option.option);
+        QCOMPARE(at->mid(head.size()).trimmed(), QString::fromUtf8(option.help[0]));
+        const qsizetype column = at->indexOf(QString::fromUtf8(option.help[0]));
+        for (std::size_t i = 1; i < option.help.size(); ++i) {
+            QVERIFY2(at + qsizetype(i) != lines.end(), option.option);
+            QCOMPARE(*(at + qsizetype(i)), QString(column, u' ') + QString::fromUtf8(option.help[i]));
+        }
+    }
+}
+
+void LaunchCommandLineTest::usageTellsExactlyTheCodesOfTheTable() {
+    // Below "Exit codes of --send:" every "<code>  <help>" entry, also two to a line, is one row of the
+    // table, each row once, in the table's order down the columns.
     const QString usage = LaunchUsageText();
-    for (int code : {0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 21, 22, 23, 24, 25, 26, 27, 28, 29}) {
-        const QString entry = (code < 10 ? QStringLiteral("   ") : QStringLiteral("  ")) + QString::number(code) +
-                              QStringLiteral("  ");
-        QVERIFY2(usage.contains(entry), qPrintable(QString::number(code)));
+    const qsizetype start = usage.indexOf(QStringLiteral("Exit codes of --send:\n"));
+    QVERIFY(start >= 0);
+    const QString section = usage.mid(start).section(u'\n', 1);
+    static const QRegularExpression entry(QStringLiteral("(?:^|  )\\s*(\\d+)  (.+?)(?=\\s{2,}\\d+  |$)"),
+                                          QRegularExpression::MultilineOption);
+    QMap<int, QString> told;
+    for (auto it = entry.globalMatch(section); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const int code = m.captured(1).toInt();
+        QVERIFY2(!told.contains(code), qPrintable(m.captured(0)));
+        told.insert(code, m.captured(2).trimmed());
+    }
+    QMap<int, QString> table;
+    for (const SendOutcome& outcome : SendOutcomeTable())
+        table.insert(outcome.code, QString::fromUtf8(outcome.help));
+    QCOMPARE(told, table);
+}
+
+void LaunchCommandLineTest::everyOptionOfTheTableIsKnown() {
+    for (const LaunchOption& option : LaunchOptionTable()) {
+        QStringList arguments{QString::fromUtf8(option.option)};
+        if (*option.value)
+            arguments << QStringLiteral("1");
+        if (arguments.first() != QStringLiteral("--send"))
+            arguments << QStringLiteral("--send") << QStringLiteral("a.nc");
+        const LaunchCommand command = ParseLaunchCommandLine(arguments, QStringLiteral("/work"));
+        QVERIFY2(command.mode != LaunchCommand::Mode::Error, qPrintable(command.error));
     }
 }
 

@@ -5,6 +5,8 @@
 #include "app/controls/ErrorHandler.h"
 #include "app/controls/MessageWindow.h"
 #include "app/controls/OptimalFillLabel.h"
+#include "app/launch/FileHandOver.h"
+#include "app/launch/SendOutcomes.h"
 #include "link/ConnectionController.h"
 #include "link/LinkStatus.h"
 #include "sim/ControllerSimulator.h"
@@ -12,7 +14,6 @@
 #include "support/MainWindowFixture.h"
 #include "support/RandomBytes.h"
 #include "support/WidgetEvents.h"
-#include "transfer/FileHandOver.h"
 #include "transfer/FileIntake.h"
 #include "transfer/FileIntakeControl.h"
 #include "transfer/TransferTexts.h"
@@ -258,20 +259,21 @@ void FileHandOverTest::everyRouteRefusesAlikeWhileTheGateIsShut_data() {
     QTest::addColumn<Shut>("shut");
     QTest::addColumn<IntakeGate>("gate");
     QTest::addColumn<int>("sendCode");
+    // How the rig shuts each gate; the code a send's wait ends with is the gate's row.
     const struct {
         const char* name;
         Shut shut;
         IntakeGate gate;
-        SendExitCode code;
     } gates[] = {
-        {"connecting again", Shut::NotConnected, IntakeGate::NotConnected, SendNotConnected},
-        {"machining", Shut::Machining, IntakeGate::Machining, SendMachining},
-        {"fetching tools", Shut::FetchingTools, IntakeGate::FetchingTools, SendFetchingTools},
-        {"sending", Shut::Sending, IntakeGate::Sending, SendAnotherSend},
+        {"connecting again", Shut::NotConnected, IntakeGate::NotConnected},
+        {"machining", Shut::Machining, IntakeGate::Machining},
+        {"fetching tools", Shut::FetchingTools, IntakeGate::FetchingTools},
+        {"sending", Shut::Sending, IntakeGate::Sending},
     };
     for (Route route : {Route::Drop, Route::CommandLine, Route::FileOpenEvent, Route::Send})
         for (const auto& g : gates)
-            QTest::addRow("%s, %s", qPrintable(RouteName(route)), g.name) << route << g.shut << g.gate << int(g.code);
+            QTest::addRow("%s, %s", qPrintable(RouteName(route)), g.name)
+                << route << g.shut << g.gate << int(OutcomeOfGate(g.gate).code);
 }
 
 void FileHandOverTest::everyRouteRefusesAlikeWhileTheGateIsShut() {
@@ -302,7 +304,7 @@ void FileHandOverTest::everyRouteRefusesAlikeWhileTheGateIsShut() {
         // A script's file waits for the gate, and is told why it was not sent when the wait ends.
         QCOMPARE(rig.Message(), HandOverText::Waiting(QStringLiteral("second.nc")));
         QTRY_COMPARE_WITH_TIMEOUT(rig.sendCode, sendCode, Patience);
-        QCOMPARE(rig.Message(), HandOverText::WaitEndedMessage(QStringLiteral("second.nc"), SendExitCode(sendCode), 0));
+        QCOMPARE(rig.Message(), HandOverText::WaitEndedMessage(QStringLiteral("second.nc"), gate, 0));
         QVERIFY(!rig.desk.SendWaiting());
         break;
     }

@@ -19,6 +19,8 @@ private Q_SLOTS:
     void pathThatDoesNotFitIsRefused();
     void onlyLocalFilesCount_data();
     void onlyLocalFilesCount();
+    void pathCheckSaysWhatTheIntakeWould_data();
+    void pathCheckSaysWhatTheIntakeWould();
 };
 
 void FileIntakeTest::extensionRule_data() {
@@ -170,6 +172,48 @@ void FileIntakeTest::onlyLocalFilesCount() {
     QCOMPARE(TakeDroppedUrls(file, urls).accepted(), accepted);
     QCOMPARE(file.Valid, accepted);
     QCOMPARE(file.Name, name);
+}
+
+void FileIntakeTest::pathCheckSaysWhatTheIntakeWould_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<QString>("text");
+    const int accepted = int(IntakeOutcome::Accepted);
+    const int notGcode = int(IntakeOutcome::NotGcode);
+    QTest::newRow("accepted, the name") << "/jobs/a.b.tap" << accepted << "a.b.tap";
+    QTest::newRow("..nc") << "/jobs/..nc" << accepted << "..nc";
+    QTest::newRow("part.gc") << "/jobs/part.gc" << notGcode << "Not a gcode file";
+    QTest::newRow("a.nc.bak") << "/jobs/a.nc.bak" << notGcode << "Not a gcode file";
+    QTest::newRow(".nc") << "/jobs/.nc" << notGcode << "Not a gcode file";
+    QTest::newRow("dots only in the folders") << "/jobs/x.nc/readme" << notGcode << "Not a gcode file";
+    QTest::newRow("empty") << "" << notGcode << "Not a gcode file";
+    QTest::newRow("4095 bytes fit") << QStringLiteral("/") + QString(4091, QLatin1Char('a')) + ".nc" << accepted
+                                    << QString(4091, QLatin1Char('a')) + ".nc";
+    QTest::newRow("4096 bytes") << QStringLiteral("/") + QString(4092, QLatin1Char('a')) + ".nc"
+                                << int(IntakeOutcome::PathTooLong) << "File path too long";
+    QTest::newRow("multi-byte past the end") << QStringLiteral("/") + QString(2046, QChar(0x00e4)) + ".nc"
+                                             << int(IntakeOutcome::PathTooLong) << "File path too long";
+    QTest::newRow("zero byte") << QStringLiteral("/tmp/a") + QChar(0) + QStringLiteral("b.nc")
+                               << int(IntakeOutcome::PathNotUsable) << "File path not usable";
+    QTest::newRow("not G-code and a zero byte: the extension first")
+        << QStringLiteral("/tmp/a") + QChar(0) + QStringLiteral("b.jpg") << notGcode << "Not a gcode file";
+}
+
+void FileIntakeTest::pathCheckSaysWhatTheIntakeWould() {
+    QFETCH(QString, path);
+    QFETCH(int, outcome);
+    QFETCH(QString, text);
+    const IntakeResult checked = CheckDroppedPath(path);
+    QCOMPARE(int(checked.outcome), outcome);
+    QCOMPARE(checked.lineText, text);
+
+    // Taking the path says the same, in the same colour.
+    NC_File_To_Send_Structure file;
+    const IntakeResult taken = TakeDroppedPath(file, path);
+    QCOMPARE(int(taken.outcome), outcome);
+    QCOMPARE(taken.lineText, text);
+    QCOMPARE(taken.lineColour, checked.lineColour);
+    QCOMPARE(file.Valid, checked.accepted());
 }
 
 QTEST_GUILESS_MAIN(FileIntakeTest)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/launch/SendOutcomes.h"
 #include "link/LinkStatus.h"
 #include "transfer/FileIntake.h"
 
@@ -16,41 +17,6 @@ namespace korva {
 class ConnectionController;
 class FileIntakeControl;
 class IntakeView;
-
-// The outcome of a send handed over by a script (`--send`), which is also the exit code of the
-// command. One code per outcome; a failed transfer gives TransferFailedBase + its TransferResult.
-enum SendExitCode : int {
-    SendSent = 0,
-    SendNotReached = 1,      // the running program could not be reached or started, or did not understand
-    SendUsage = 2,           // the command line is wrong
-    SendRefused = 3,         // the intake refused the file, or the folder name is too long
-    SendNotConnected = 4,    // not connected (and identified, with a status) when the wait ended
-    SendMachining = 5,       // the machine was still machining when the wait ended
-    SendAnotherSend = 6,     // another send was already waiting or running
-    SendFetchingTools = 7,   // the tools were still being fetched when the wait ended
-    SendNoDisplay = 8,       // the program is not running and there is no display to start it on
-    SendClosed = 10,         // the program was closed, or disconnected, before the file was sent
-    SendStopped = 11,        // the transfer was stopped in the window (Stop Sending, or Stop when asked)
-    SendTransferFailedBase = 20, // + TransferResult (21 no response ... 29 names too long)
-};
-
-// Texts of the hand-over shown in the message window and printed by the command.
-namespace HandOverText {
-// "File sent: part.nc"
-QString Sent(const QString& fileName);
-// Shown while a script's file waits for the machine.
-QString Waiting(const QString& fileName);
-// The reason the wait ended without sending, for the command's output (one line).
-QString WaitEnded(SendExitCode code, int waitSeconds);
-// The same in the message window, naming the file.
-QString WaitEndedMessage(const QString& fileName, SendExitCode code, int waitSeconds);
-QString AnotherSend();
-QString FolderTooLong(const QString& folder);
-QString NotTaken(const QString& fileName, const QString& refusal);
-QString Disconnected(const QString& fileName);
-QString Closed();
-QString CalledOff(const QString& fileName);
-} // namespace HandOverText
 
 // The program's desk for files that reach it other than by a drop: named on the command line, handed
 // over by a second start or by the desktop ("Open With", a drop on the Dock icon), or sent by a script.

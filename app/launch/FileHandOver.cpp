@@ -1,111 +1,17 @@
-#include "transfer/FileHandOver.h"
+#include "app/launch/FileHandOver.h"
 
 #include "link/ConnectionController.h"
-#include "transfer/CurrentFile.h"
 #include "transfer/FileIntake.h"
 #include "transfer/FileIntakeControl.h"
 #include "transfer/IntakeView.h"
 #include "transfer/TransferRunner.h"
 #include "transfer/TransferTexts.h"
 
-
 #include <algorithm>
 #include <climits>
 #include <utility>
 
 namespace korva {
-
-namespace {
-
-QString Seconds(int seconds) {
-    return QString::number(seconds) + (seconds == 1 ? QStringLiteral(" second") : QStringLiteral(" seconds"));
-}
-
-SendExitCode CodeForGate(IntakeGate gate) {
-    switch (gate) {
-    case IntakeGate::Machining:
-        return SendMachining;
-    case IntakeGate::FetchingTools:
-        return SendFetchingTools;
-    case IntakeGate::Sending:
-        return SendAnotherSend;
-    case IntakeGate::Open:
-    case IntakeGate::NotConnected:
-        break;
-    }
-    return SendNotConnected;
-}
-
-} // namespace
-
-namespace HandOverText {
-
-QString Sent(const QString& fileName) {
-    return QStringLiteral("File sent: ") + fileName;
-}
-
-QString Waiting(const QString& fileName) {
-    return Quoted(fileName) + QStringLiteral(" will be sent\nonce KORVA is connected\nand stopped");
-}
-
-QString WaitEnded(SendExitCode code, int waitSeconds) {
-    switch (code) {
-    case SendMachining:
-        return QStringLiteral("The machine was still machining after ") + Seconds(waitSeconds);
-    case SendAnotherSend:
-        return QStringLiteral("Another file was still being sent after ") + Seconds(waitSeconds);
-    case SendFetchingTools:
-        return QStringLiteral("The tools were still being fetched after ") + Seconds(waitSeconds);
-    default:
-        return QStringLiteral("KORVA was not connected within ") + Seconds(waitSeconds);
-    }
-}
-
-QString WaitEndedMessage(const QString& fileName, SendExitCode code, int waitSeconds) {
-    QString reason;
-    switch (code) {
-    case SendMachining:
-        reason = QStringLiteral("still machining");
-        break;
-    case SendAnotherSend:
-        reason = QStringLiteral("another file was being sent");
-        break;
-    case SendFetchingTools:
-        reason = QStringLiteral("the tools were being fetched");
-        break;
-    default:
-        reason = QStringLiteral("not connected");
-        break;
-    }
-    return Quoted(fileName) + QStringLiteral(" was not sent:\n") + reason + QStringLiteral(" after ") +
-           Seconds(waitSeconds);
-}
-
-QString AnotherSend() {
-    return QStringLiteral("Another file is already waiting to be sent or being sent");
-}
-
-QString FolderTooLong(const QString& folder) {
-    return QStringLiteral("Folder name longer than 30 bytes: ") + folder;
-}
-
-QString NotTaken(const QString& fileName, const QString& refusal) {
-    return Quoted(fileName) + QStringLiteral(" not taken:\n") + refusal;
-}
-
-QString Disconnected(const QString& fileName) {
-    return QStringLiteral("Disconnected before ") + Quoted(fileName) + QStringLiteral(" was sent");
-}
-
-QString Closed() {
-    return QStringLiteral("KORVA Rivo was closed before the file was sent");
-}
-
-QString CalledOff(const QString& fileName) {
-    return Quoted(fileName) + QStringLiteral(" will not be sent:\nthe command that sent it has ended");
-}
-
-} // namespace HandOverText
 
 FileHandOver::FileHandOver(ConnectionController& controller, FileIntakeControl& intake, IntakeView& view,
                            QObject* parent)
@@ -205,10 +111,8 @@ quint64 FileHandOver::RequestSend(const QString& path, const std::optional<QStri
         reply(SendAnotherSend, HandOverText::AnotherSend());
         return 0;
     }
-    // The intake's rule, tried on a scratch record first: a file it refuses is refused at once rather
-    // than after the wait.
-    NC_File_To_Send_Structure scratch;
-    const IntakeResult tried = TakeDroppedPath(scratch, path);
+    // A file the intake's rule refuses is refused at once rather than after the wait.
+    const IntakeResult tried = CheckDroppedPath(path);
     if (!tried.accepted()) {
         // Where a drop would be looked at now, the refusal shows as a drop's does; in any case the
         // message window says which file was not taken.
@@ -274,9 +178,9 @@ void FileHandOver::TrySend() {
 void FileHandOver::WaitEnded() {
     if (!send_ || send_->running)
         return;
-    const SendExitCode code = Ready() ? CodeForGate(intake_.Gate()) : SendNotConnected;
-    view_.ShowMessage(HandOverText::WaitEndedMessage(send_->fileName, code, send_->waitSeconds));
-    Finish(code, HandOverText::WaitEnded(code, send_->waitSeconds));
+    const IntakeGate gate = Ready() ? intake_.Gate() : IntakeGate::NotConnected;
+    view_.ShowMessage(HandOverText::WaitEndedMessage(send_->fileName, gate, send_->waitSeconds));
+    Finish(OutcomeOfGate(gate).code, HandOverText::WaitEnded(gate, send_->waitSeconds));
 }
 
 void FileHandOver::Finish(int exitCode, const QString& text) {
