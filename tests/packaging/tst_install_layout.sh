@@ -96,6 +96,8 @@ if command -v dpkg-shlibdeps >/dev/null && command -v dpkg-deb >/dev/null && com
     check "the .deb has /usr/bin/korva-rivo" grep -q '/usr/bin/korva-rivo -> ' "$work/deb.list"
     check "the .deb depends on the Qt 6 runtime ($depends)" grep -q 'libqt6widgets6' <<<"$depends"
     check "the .deb depends on no -dev package ($depends)" bash -c "! grep -q -- '-dev' <<<'$depends'"
+    # The windows are laid out for DejaVu Sans Condensed, which only fonts-dejavu-extra has.
+    check "the .deb depends on the condensed font ($depends)" grep -qE '(^|, )fonts-dejavu-extra(,|$| )' <<<"$depends"
     check "the maintainer is the project ($maintainer)" grep -q '^The KORVA Rivo project <' <<<"$maintainer"
 else
     echo "SKIP: the .deb was not made: dpkg-shlibdeps or file is missing (packages dpkg-dev and file;" \
