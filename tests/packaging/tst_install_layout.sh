@@ -40,6 +40,11 @@ for size in 16 24 32 48 64 128 256 512; do
     check "the ${size} pixel icon" test -f "$prefix/share/icons/hicolor/${size}x${size}/apps/example.korva.rivo.png"
 done
 check "the copyright file" test -f "$prefix/share/doc/korva-rivo/copyright"
+changelog="$prefix/share/doc/korva-rivo/changelog.gz"
+check "the changelog" test -f "$changelog"
+check "the changelog is a Debian changelog compressed without name or time" \
+    bash -c "gzip -t '$changelog' && [[ \$(od -An -tx1 -N8 '$changelog' | tr -d ' ') == 1f8b080000000000 ]] &&
+        gzip -dc '$changelog' | head -1 | grep -qE '^korva-rivo \([0-9.]+\) unstable; urgency=medium$'"
 
 # start NAME: runs the installed command with a home of its own until its settings file appears
 # somewhere below $work (at most 60 s), then stops it. Sets settings_file.
@@ -99,6 +104,13 @@ if command -v dpkg-shlibdeps >/dev/null && command -v dpkg-deb >/dev/null && com
     # The windows are laid out for DejaVu Sans Condensed, which only fonts-dejavu-extra has.
     check "the .deb depends on the condensed font ($depends)" grep -qE '(^|, )fonts-dejavu-extra(,|$| )' <<<"$depends"
     check "the maintainer is the project ($maintainer)" grep -q '^The KORVA Rivo project <' <<<"$maintainer"
+    version=$(dpkg-deb --field "$deb" Version)
+    check "the .deb has the changelog" grep -q '/usr/share/doc/korva-rivo/changelog.gz$' "$work/deb.list"
+    if command -v dpkg-parsechangelog >/dev/null; then
+        gzip -dc "$changelog" >"$work/changelog"
+        check "the changelog's newest entry is the package's version $version" \
+            test "$(dpkg-parsechangelog -l "$work/changelog" -S Version)" = "$version"
+    fi
 else
     echo "SKIP: the .deb was not made: dpkg-shlibdeps or file is missing (packages dpkg-dev and file;" \
         "scripts/install-deps.sh installs them)"
