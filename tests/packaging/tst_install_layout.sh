@@ -40,6 +40,31 @@ for size in 16 24 32 48 64 128 256 512; do
     check "the ${size} pixel icon" test -f "$prefix/share/icons/hicolor/${size}x${size}/apps/example.korva.rivo.png"
 done
 check "the copyright file" test -f "$prefix/share/doc/korva-rivo/copyright"
+# The install rules rebuilt the prefix's MIME database and the desktop entries' MIME cache (when the
+# tools are there), so the G-code type and the program's claim on it are known at once.
+if command -v update-mime-database >/dev/null; then
+    check "the prefix's MIME cache was built" test -s "$prefix/share/mime/mime.cache"
+    for extension in nc ngc gcode tap cnc eia htg wiz; do
+        check "the prefix's MIME database names *.$extension G-code" \
+            grep -qE "^[0-9]+:text/x\.gcode:\*\.$extension(:|\$)" "$prefix/share/mime/globs2"
+    done
+else
+    echo "SKIP: the MIME cache: update-mime-database is missing (package shared-mime-info)"
+fi
+if command -v update-desktop-database >/dev/null; then
+    check "the prefix's desktop MIME cache gives G-code to the program" \
+        grep -qE '^text/x\.gcode=(.*;)?example\.korva\.rivo\.desktop;' "$prefix/share/applications/mimeinfo.cache"
+else
+    echo "SKIP: the desktop MIME cache: update-desktop-database is missing (package desktop-file-utils)"
+fi
+# A staged install (DESTDIR, as packagers and CPack install) leaves the caches to the package.
+staged="$work/staged"
+DESTDIR="$staged" cmake --install "$build" --prefix /usr >"$work/install-staged.log" 2>&1 ||
+    { cat "$work/install-staged.log"; echo "FAIL: DESTDIR=... cmake --install"; exit 1; }
+check "a staged install has the MIME file" test -f "$staged/usr/share/mime/packages/korva-rivo.xml"
+check "a staged install builds no MIME cache" test ! -e "$staged/usr/share/mime/mime.cache"
+check "a staged install builds no desktop MIME cache" test ! -e "$staged/usr/share/applications/mimeinfo.cache"
+
 changelog="$prefix/share/doc/korva-rivo/changelog.gz"
 check "the changelog" test -f "$changelog"
 check "the changelog is a Debian changelog compressed without name or time" \
@@ -88,6 +113,7 @@ tar -tzf "$tarball" >"$work/tgz.list"
 check "the .tar.gz holds the bundle" grep -q '/lib/korva-rivo/KORVA Rivo.app/Contents/MacOS/KORVA Rivo$' "$work/tgz.list"
 check "the .tar.gz holds bin/korva-rivo" grep -q '/bin/korva-rivo$' "$work/tgz.list"
 check "the .tar.gz has no marker" bash -c "! grep -q 'korva-rivo.installed' '$work/tgz.list'"
+check "the .tar.gz holds no MIME or desktop cache" bash -c "! grep -qE '/mime\.cache$|/globs2?$|/mimeinfo\.cache$' '$work/tgz.list'"
 
 if command -v dpkg-shlibdeps >/dev/null && command -v dpkg-deb >/dev/null && command -v file >/dev/null; then
     (cd "$build" && cpack -G DEB -B "$work/packages" >"$work/cpack-deb.log" 2>&1) ||
@@ -106,6 +132,7 @@ if command -v dpkg-shlibdeps >/dev/null && command -v dpkg-deb >/dev/null && com
     check "the maintainer is the project ($maintainer)" grep -q '^The KORVA Rivo project <' <<<"$maintainer"
     version=$(dpkg-deb --field "$deb" Version)
     check "the .deb has the changelog" grep -q '/usr/share/doc/korva-rivo/changelog.gz$' "$work/deb.list"
+    check "the .deb holds no MIME or desktop cache" bash -c "! grep -qE '/mime\.cache$|/globs2?$|/mimeinfo\.cache$' '$work/deb.list'"
     if command -v dpkg-parsechangelog >/dev/null; then
         gzip -dc "$changelog" >"$work/changelog"
         check "the changelog's newest entry is the package's version $version" \
