@@ -40,6 +40,21 @@ for size in 16 24 32 48 64 128 256 512; do
     check "the ${size} pixel icon" test -f "$prefix/share/icons/hicolor/${size}x${size}/apps/example.korva.rivo.png"
 done
 check "the copyright file" test -f "$prefix/share/doc/korva-rivo/copyright"
+# The simulator and its manual page, which must describe every option its --help lists.
+check "bin/korva-sim" test -x "$prefix/bin/korva-sim"
+manual="$prefix/share/man/man1/korva-sim.1.gz"
+check "the simulator's manual page" test -f "$manual"
+if [[ -x "$prefix/bin/korva-sim" && -f "$manual" ]]; then
+    gzip -dc "$manual" | sed 's/\\-/-/g; s/\\f[BIR]//g' >"$work/korva-sim.1.txt"
+    mapfile -t sim_options < <("$prefix/bin/korva-sim" --help | sed -nE 's/^  (-[^ ]*(, -[^ ]*)?( <[^>]+>)?)(  .*)?$/\1/p')
+    check "korva-sim --help lists options (${#sim_options[@]})" test "${#sim_options[@]}" -gt 20
+    for option in "${sim_options[@]}"; do
+        option=${option//[<>]/}
+        check "the manual page describes $option" grep -qxF -- "$option" "$work/korva-sim.1.txt"
+    done
+    check "the manual page names the command and what it is" \
+        grep -qE '^korva-sim - [A-Za-z]' "$work/korva-sim.1.txt"
+fi
 # The install rules rebuilt the prefix's MIME database and the desktop entries' MIME cache (when the
 # tools are there), so the G-code type and the program's claim on it are known at once.
 if command -v update-mime-database >/dev/null; then
