@@ -153,6 +153,21 @@ if command -v dpkg-shlibdeps >/dev/null && command -v dpkg-deb >/dev/null && com
         check "the changelog's newest entry is the package's version $version" \
             test "$(dpkg-parsechangelog -l "$work/changelog" -S Version)" = "$version"
     fi
+    # What a Debian packager's check says. The program's own manual page is still to come (it will
+    # be written from its option table), so that one warning is expected; everything else, down to
+    # the pedantic and informational tags, is either fixed or overridden with its reason in
+    # packaging/lintian-overrides.
+    if command -v lintian >/dev/null; then
+        lintian_rc=0
+        lintian --pedantic -I "$deb" >"$work/lintian.log" 2>&1 || lintian_rc=$?
+        grep -E '^[EWIPX]: ' "$work/lintian.log" |
+            grep -vxF 'W: korva-rivo: no-manual-page [usr/bin/korva-rivo]' >"$work/lintian.tags"
+        check "lintian --pedantic -I finds nothing else: $(tr '\n' '|' <"$work/lintian.tags")" test ! -s "$work/lintian.tags"
+        # 0: no error tags, 1: error tags (listed above); anything else: lintian itself failed.
+        check "lintian ran (exit code $lintian_rc): $(tail -3 "$work/lintian.log" | tr '\n' '|')" test "$lintian_rc" -le 1
+    else
+        echo "SKIP: lintian is not installed (scripts/install-deps.sh installs it)"
+    fi
 else
     echo "SKIP: the .deb was not made: dpkg-shlibdeps or file is missing (packages dpkg-dev and file;" \
         "scripts/install-deps.sh installs them)"
