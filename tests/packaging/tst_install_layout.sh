@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# The installed program: `cmake --install` of the build tree into a folder of this test, then the
+# The installed program: `cmake --install` of the build tree into a folder of this test (with the
+# MIME caches the install rules build there, the changelog and the simulator's manual page), then the
 # installed program started offscreen. With the marker beside the bundle the copy is system-wide and
 # makes its settings file in the user's configuration folder; without it, beside the bundle. Then the
-# packages: the portable .tar.gz carries no marker, the .deb does, and depends on runtime libraries
-# only.   tst_install_layout.sh <build-dir>
+# packages: the portable .tar.gz carries no marker, the .deb does, depends on runtime libraries and
+# the fonts only, and passes lintian.   tst_install_layout.sh <build-dir>
 set -uo pipefail
 build=$(cd "$1" && pwd)
 work=$(mktemp -d "${TMPDIR:-/tmp}/korva-install-layout.XXXXXX")
