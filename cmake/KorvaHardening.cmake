@@ -1,7 +1,7 @@
-# The hardening Debian gives its packages (dpkg-buildflags "hardening=+all" less what needs the
-# distribution's own toolchain), for the builds that are shipped or tested as shipped: Release,
-# RelWithDebInfo and MinSizeRel. Debug builds and the sanitizer builds (KORVA_SANITIZE) get none of
-# it: the sanitizers bring their own checks and their reports should not meet a second set.
+# Debian's hardening build flags (dpkg-buildflags, with bindnow for full RELRO), for the builds that
+# are shipped or tested as shipped: Release, RelWithDebInfo and MinSizeRel. Debug builds and the
+# sanitizer builds (KORVA_SANITIZE) get none of it: the sanitizers bring their own checks and their
+# reports should not meet a second set.
 #
 #   -D_FORTIFY_SOURCE=2          checked variants of the C library's memory and string functions
 #                                (needs optimisation, which these build types have); not in the
@@ -13,9 +13,9 @@
 #   PIE                          position-independent executables (CMAKE_POSITION_INDEPENDENT_CODE)
 #   -Wl,-z,relro -Wl,-z,now      ELF only: relocations resolved at start and made read-only
 #
-# Each flag is used only when the compiler (or linker) takes it. On macOS the linker makes PIE and
-# keeps no lazy writable GOT to harden, and Apple's clang fortifies optimised builds by default, so
-# only the compiler flags it accepts remain.
+# Each flag is used only when the compiler (or linker) takes it. On macOS executables are PIE by
+# default, relro and now are ELF linker options, and the SDK fortifies optimised builds by itself, so
+# only the stack and control-flow flags the compiler accepts are added.
 # tests/packaging/tst_hardening.sh checks the main executable of such a build with readelf.
 
 include(CheckCXXCompilerFlag)
