@@ -6,6 +6,7 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QPixmap>
 
 namespace korva::assets {
 namespace {
@@ -84,6 +85,23 @@ void DrawMadeWithLogo(QPainter& painter, const QSize& size) {
     const double capHeight = QFontMetricsF(font).capHeight();
     painter.drawText(QPointF(column, 2.0 + capHeight), caption);
     painter.restore();
+}
+
+QIcon ProgramIcon() {
+    QIcon icon;
+    for (const int size : {16, 24, 32, 48, 64, 128, 256}) {
+        QPixmap pixmap(size, size);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const bool drawn = DrawSvg(painter, QStringLiteral("app_icon"), QRectF(0, 0, size, size));
+        painter.end();
+        if (!drawn) {
+            return QIcon();
+        }
+        icon.addPixmap(pixmap);
+    }
+    return icon;
 }
 
 } // namespace korva::assets

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QIcon>
 #include <QPointF>
 #include <QRectF>
 #include <QSize>
@@ -21,5 +22,10 @@ double WordmarkWidth(double height, bool withRivo);
 
 // "MADE WITH KORVA" mark for white paper, filling a picture of `size` (160 x 33).
 void DrawMadeWithLogo(QPainter& painter, const QSize& size);
+
+// The program's icon, the picture the desktop entry names (art/app_icon.svg, which the build also
+// renders into the hicolor theme), drawn at the sizes window managers and task bars ask for. Empty
+// only when the picture is missing from the resources.
+QIcon ProgramIcon();
 
 } // namespace korva::assets

@@ -1,5 +1,6 @@
 #include "notify/FreedesktopNotifier.h"
 
+#include "app/core/Version.h"
 #include "notify/NotificationTexts.h"
 
 #include <QDBusError>
@@ -90,13 +91,18 @@ void FreedesktopNotifier::Send(const Pending& notification) {
     // The body may be read as markup; names and messages from outside are meant as plain text. The
     // summary is always plain text.
     const QString body = bodyMarkup_ ? notification.Body.toHtmlEscaped() : notification.Body;
+    // The desktop entry's id (its file name without ".desktop") names the program, so the desktop
+    // groups the notices under it and applies the user's settings for it; the icon is the entry's
+    // icon, found by its name in the icon theme.
+    const QString appId = QString::fromLatin1(version::AppId);
+    const QVariantMap hints{{QStringLiteral("desktop-entry"), appId}};
     message << QString::fromLatin1(NotificationAppName) // app_name
             << 0u                                       // replaces_id: a new notification
-            << QString()                                // app_icon
+            << appId                                    // app_icon: the theme icon's name
             << notification.Title                       // summary
             << body                                     // body
             << QStringList()                            // actions
-            << QVariantMap()                            // hints
+            << hints                                    // hints
             << -1;                                      // expire_timeout: the service's default
     ++notifyCalls_;
     auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(message, options_.CallTimeoutMs), this);

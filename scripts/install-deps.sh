@@ -11,16 +11,18 @@ set -euo pipefail
 # clang and libclang-rt-dev (its libclang_rt.fuzzer) build the fuzz targets; llvm brings the
 # symbolizer for readable sanitizer reports. dpkg-dev (dpkg-shlibdeps) and file (CPack's Debian
 # generator finds the executables with it) make the Debian package; desktop-file-utils,
-# shared-mime-info and appstream check the desktop entry, the MIME file and the metainfo.
+# shared-mime-info and appstream check the desktop entry, the MIME file and the metainfo; lintian
+# checks the package and binutils (readelf) the hardening of the program. fonts-dejavu-extra has
+# the condensed face the windows are laid out for (the package depends on it as well).
 packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-svg-dev qt6-qpa-plugins libgl1-mesa-dev
     libqrencode-dev zlib1g-dev libzbar-dev
-    xvfb xauth x11-utils imagemagick fonts-dejavu-core
+    xvfb xauth x11-utils imagemagick fonts-dejavu-core fonts-dejavu-extra
     locales
     clang libclang-rt-dev llvm
     dbus-daemon dunst
-    dpkg-dev file desktop-file-utils shared-mime-info appstream
+    dpkg-dev file desktop-file-utils shared-mime-info appstream lintian binutils
 )
 locale_gen=${KORVA_LOCALE_GEN:-/etc/locale.gen}
 

@@ -3,6 +3,7 @@
 #include "app/core/AppDataFolder.h"
 #include "app/core/SettingsError.h"
 #include "app/core/Version.h"
+#include "assets/BrandArt.h"
 #include "look/Texts.h"
 
 #include <QFileOpenEvent>
@@ -53,6 +54,15 @@ KorvaApplication::KorvaApplication(int& argc, char** argv) : QApplication(argc, 
     SetProgramName();
     setApplicationDisplayName(QStringLiteral("KORVA Rivo"));
     setDesktopFileName(QString::fromLatin1(version::AppId)); // the desktop entry, icon and Wayland app id
+    // Every window shows the program's icon (on X11 as _NET_WM_ICON): the picture of the desktop
+    // entry's icon, so the task bar and the window switcher show the same one as the menu.
+    setWindowIcon(assets::ProgramIcon());
+    // On X11 a window's WM_CLASS is its instance name and the application name: "korva-rivo",
+    // "KORVA Rivo", however the program was started (the command's link or the bundle's own
+    // executable, whose name would otherwise be the instance name), so the desktop entry's
+    // StartupWMClass matches the windows. A -name argument or a RESOURCE_NAME of the user's wins.
+    if (!qEnvironmentVariableIsSet("RESOURCE_NAME"))
+        qputenv("RESOURCE_NAME", version::CommandName);
     // Windows are ended only by the program's own exit paths (close buttons, closing a working
     // window), never because the splash was hidden before the next window appeared.
     setQuitOnLastWindowClosed(false);

@@ -180,11 +180,14 @@ void TestFreedesktopNotifier::titleAndBodyArriveOnTheBus() {
     const FakeNotificationServer::Call& call = server_->calls.first();
     QCOMPARE(call.AppName, QStringLiteral("KORVA Rivo"));
     QCOMPARE(call.ReplacesId, 0u);
-    QCOMPARE(call.AppIcon, QString());
+    // The desktop entry (example.korva.rivo.desktop) by its id, and its icon by the theme name.
+    QCOMPARE(call.AppIcon, QStringLiteral("example.korva.rivo"));
     QCOMPARE(call.Summary, title);
     QCOMPARE(call.Body, bodyOnTheBus);
     QCOMPARE(call.Actions, QStringList());
-    QVERIFY(call.Hints.isEmpty());
+    QCOMPARE(call.Hints.keys(), QStringList{QStringLiteral("desktop-entry")});
+    QCOMPARE(call.Hints.value(QStringLiteral("desktop-entry")).typeId(), QMetaType::QString);
+    QCOMPARE(call.Hints.value(QStringLiteral("desktop-entry")).toString(), QStringLiteral("example.korva.rivo"));
     QCOMPARE(call.ExpireTimeout, -1);
     QTRY_COMPARE(notifier.Waiting(), 0);
 }

@@ -301,6 +301,10 @@ void DesktopIntegrationTest::desktopEntryLaunchesTheProgramForTheType() {
     QCOMPARE(entry.value(QStringLiteral("TryExec")), QStringLiteral("korva-rivo"));
     QCOMPARE(entry.value(QStringLiteral("Icon")), AppId());
     QCOMPARE(entry.value(QStringLiteral("StartupNotify")), QStringLiteral("true"));
+    // The desktop finds the running program's windows by their WM_CLASS: its instance name is what
+    // the application puts into RESOURCE_NAME (tst_application checks that), its class the name.
+    QVERIFY(!qEnvironmentVariableIsEmpty("RESOURCE_NAME"));
+    QCOMPARE(entry.value(QStringLiteral("StartupWMClass")), qEnvironmentVariable("RESOURCE_NAME"));
     QVERIFY(!entry.value(QStringLiteral("Categories")).isEmpty());
     const QStringList mimeTypes = entry.value(QStringLiteral("MimeType")).split(u';', Qt::SkipEmptyParts);
     QCOMPARE(mimeTypes, QStringList{ReadMimeFile(MimeXml()).type});
@@ -395,6 +399,7 @@ void DesktopIntegrationTest::macIconFileHoldsEveryImage() {
 }
 
 int main(int argc, char** argv) {
+    qunsetenv("RESOURCE_NAME"); // the application's own, not the test's environment's
     KorvaApplication app(argc, argv);
     DesktopIntegrationTest test;
     return QTest::qExec(&test, argc, argv);

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# The installed program: `cmake --install` of the build tree into a folder of this test, then the
+# The installed program: `cmake --install` of the build tree into a folder of this test (with the
+# MIME caches the install rules build there, the changelog and the simulator's manual page), then the
 # installed program started offscreen. With the marker beside the bundle the copy is system-wide and
 # makes its settings file in the user's configuration folder; without it, beside the bundle. Then the
-# packages: the portable .tar.gz carries no marker, the .deb does, and depends on runtime libraries
-# only.   tst_install_layout.sh <build-dir>
+# packages: the portable .tar.gz carries no marker, the .deb does, depends on runtime libraries and
+# the fonts only, and passes lintian.   tst_install_layout.sh <build-dir>
 set -uo pipefail
 build=$(cd "$1" && pwd)
 work=$(mktemp -d "${TMPDIR:-/tmp}/korva-install-layout.XXXXXX")
@@ -40,6 +41,51 @@ for size in 16 24 32 48 64 128 256 512; do
     check "the ${size} pixel icon" test -f "$prefix/share/icons/hicolor/${size}x${size}/apps/example.korva.rivo.png"
 done
 check "the copyright file" test -f "$prefix/share/doc/korva-rivo/copyright"
+# The simulator and its manual page, which must describe every option its --help lists.
+check "bin/korva-sim" test -x "$prefix/bin/korva-sim"
+manual="$prefix/share/man/man1/korva-sim.1.gz"
+check "the simulator's manual page" test -f "$manual"
+if [[ -x "$prefix/bin/korva-sim" && -f "$manual" ]]; then
+    gzip -dc "$manual" | sed 's/\\-/-/g; s/\\f[BIR]//g' >"$work/korva-sim.1.txt"
+    mapfile -t sim_options < <("$prefix/bin/korva-sim" --help | sed -nE 's/^  (-[^ ]*(, -[^ ]*)?( <[^>]+>)?)(  .*)?$/\1/p')
+    check "korva-sim --help lists options (${#sim_options[@]})" test "${#sim_options[@]}" -gt 20
+    for option in "${sim_options[@]}"; do
+        option=${option//[<>]/}
+        check "the manual page describes $option" grep -qxF -- "$option" "$work/korva-sim.1.txt"
+    done
+    check "the manual page names the command and what it is" \
+        grep -qE '^korva-sim - [A-Za-z]' "$work/korva-sim.1.txt"
+fi
+# The install rules rebuilt the prefix's MIME database and the desktop entries' MIME cache (when the
+# tools are there), so the G-code type and the program's claim on it are known at once.
+if command -v update-mime-database >/dev/null; then
+    check "the prefix's MIME cache was built" test -s "$prefix/share/mime/mime.cache"
+    for extension in nc ngc gcode tap cnc eia htg wiz; do
+        check "the prefix's MIME database names *.$extension G-code" \
+            grep -qE "^[0-9]+:text/x\.gcode:\*\.$extension(:|\$)" "$prefix/share/mime/globs2"
+    done
+else
+    echo "SKIP: the MIME cache: update-mime-database is missing (package shared-mime-info)"
+fi
+if command -v update-desktop-database >/dev/null; then
+    check "the prefix's desktop MIME cache gives G-code to the program" \
+        grep -qE '^text/x\.gcode=(.*;)?example\.korva\.rivo\.desktop;' "$prefix/share/applications/mimeinfo.cache"
+else
+    echo "SKIP: the desktop MIME cache: update-desktop-database is missing (package desktop-file-utils)"
+fi
+# A staged install (DESTDIR, as packagers and CPack install) leaves the caches to the package.
+staged="$work/staged"
+DESTDIR="$staged" cmake --install "$build" --prefix /usr >"$work/install-staged.log" 2>&1 ||
+    { cat "$work/install-staged.log"; echo "FAIL: DESTDIR=... cmake --install"; exit 1; }
+check "a staged install has the MIME file" test -f "$staged/usr/share/mime/packages/korva-rivo.xml"
+check "a staged install builds no MIME cache" test ! -e "$staged/usr/share/mime/mime.cache"
+check "a staged install builds no desktop MIME cache" test ! -e "$staged/usr/share/applications/mimeinfo.cache"
+
+changelog="$prefix/share/doc/korva-rivo/changelog.gz"
+check "the changelog" test -f "$changelog"
+check "the changelog is a Debian changelog compressed without name or time" \
+    bash -c "gzip -t '$changelog' && [[ \$(od -An -tx1 -N8 '$changelog' | tr -d ' ') == 1f8b080000000000 ]] &&
+        gzip -dc '$changelog' | head -1 | grep -qE '^korva-rivo \([0-9.]+\) unstable; urgency=medium$'"
 
 # start NAME: runs the installed command with a home of its own until its settings file appears
 # somewhere below $work (at most 60 s), then stops it. Sets settings_file.
@@ -83,6 +129,7 @@ tar -tzf "$tarball" >"$work/tgz.list"
 check "the .tar.gz holds the bundle" grep -q '/lib/korva-rivo/KORVA Rivo.app/Contents/MacOS/KORVA Rivo$' "$work/tgz.list"
 check "the .tar.gz holds bin/korva-rivo" grep -q '/bin/korva-rivo$' "$work/tgz.list"
 check "the .tar.gz has no marker" bash -c "! grep -q 'korva-rivo.installed' '$work/tgz.list'"
+check "the .tar.gz holds no MIME or desktop cache" bash -c "! grep -qE '/mime\.cache$|/globs2?$|/mimeinfo\.cache$' '$work/tgz.list'"
 
 if command -v dpkg-shlibdeps >/dev/null && command -v dpkg-deb >/dev/null && command -v file >/dev/null; then
     (cd "$build" && cpack -G DEB -B "$work/packages" >"$work/cpack-deb.log" 2>&1) ||
@@ -96,7 +143,32 @@ if command -v dpkg-shlibdeps >/dev/null && command -v dpkg-deb >/dev/null && com
     check "the .deb has /usr/bin/korva-rivo" grep -q '/usr/bin/korva-rivo -> ' "$work/deb.list"
     check "the .deb depends on the Qt 6 runtime ($depends)" grep -q 'libqt6widgets6' <<<"$depends"
     check "the .deb depends on no -dev package ($depends)" bash -c "! grep -q -- '-dev' <<<'$depends'"
+    # The windows are laid out for DejaVu Sans Condensed, which only fonts-dejavu-extra has.
+    check "the .deb depends on the condensed font ($depends)" grep -qE '(^|, )fonts-dejavu-extra(,|$| )' <<<"$depends"
     check "the maintainer is the project ($maintainer)" grep -q '^The KORVA Rivo project <' <<<"$maintainer"
+    version=$(dpkg-deb --field "$deb" Version)
+    check "the .deb has the changelog" grep -q '/usr/share/doc/korva-rivo/changelog.gz$' "$work/deb.list"
+    check "the .deb holds no MIME or desktop cache" bash -c "! grep -qE '/mime\.cache$|/globs2?$|/mimeinfo\.cache$' '$work/deb.list'"
+    if command -v dpkg-parsechangelog >/dev/null; then
+        gzip -dc "$changelog" >"$work/changelog"
+        check "the changelog's newest entry is the package's version $version" \
+            test "$(dpkg-parsechangelog -l "$work/changelog" -S Version)" = "$version"
+    fi
+    # What a Debian packager's check says. The program's own manual page is still to come (it will
+    # be written from its option table), so that one warning is expected; everything else, down to
+    # the pedantic and informational tags, is either fixed or overridden with its reason in
+    # packaging/lintian-overrides.
+    if command -v lintian >/dev/null; then
+        lintian_rc=0
+        lintian --pedantic -I "$deb" >"$work/lintian.log" 2>&1 || lintian_rc=$?
+        grep -E '^[EWIPX]: ' "$work/lintian.log" |
+            grep -vxF 'W: korva-rivo: no-manual-page [usr/bin/korva-rivo]' >"$work/lintian.tags"
+        check "lintian --pedantic -I finds nothing else: $(tr '\n' '|' <"$work/lintian.tags")" test ! -s "$work/lintian.tags"
+        # 0: no error tags, 1: error tags (listed above); anything else: lintian itself failed.
+        check "lintian ran (exit code $lintian_rc): $(tail -3 "$work/lintian.log" | tr '\n' '|')" test "$lintian_rc" -le 1
+    else
+        echo "SKIP: lintian is not installed (scripts/install-deps.sh installs it)"
+    fi
 else
     echo "SKIP: the .deb was not made: dpkg-shlibdeps or file is missing (packages dpkg-dev and file;" \
         "scripts/install-deps.sh installs them)"
