@@ -9,7 +9,6 @@
 #include "transfer/TransferRunner.h"
 #include "transfer/TransferTexts.h"
 
-#include <QFileInfo>
 
 namespace korva {
 
@@ -99,45 +98,6 @@ bool FileIntakeControl::SendChosenFile(const std::optional<QByteArray>& folderOv
 void FileIntakeControl::SetMappedFolder(const QString& text) {
     settings_.Record().MappedFolder.Assign(text);
     settings_.SaveSettings();
-}
-
-void FileIntakeControl::AskForFolderToMap() {
-    view_.ShowMessage(QString::fromLatin1(IntakeMessage::MapFolderHint));
-}
-
-void FileIntakeControl::MapDroppedFolder(const QList<QUrl>& urls) {
-    if (urls.isEmpty())
-        return;
-    const QUrl& url = urls.first();
-    if (!url.isLocalFile()) {
-        view_.ShowMessage(QString::fromLatin1(IntakeMessage::MapNotLocal));
-        return;
-    }
-    const QString path = url.toLocalFile();
-    const QByteArray bytes = path.toUtf8();
-    // A cut path names another folder, and a zero byte would end the stored path early.
-    if (bytes.contains('\0')) {
-        view_.ShowMessage(QString::fromLatin1(IntakeMessage::MapPathNotUsable));
-        return;
-    }
-    if (bytes.size() > SettingsPath::Capacity) {
-        view_.ShowMessage(QString::fromLatin1(IntakeMessage::MapPathTooLong));
-        return;
-    }
-    if (!QFileInfo(path).isDir()) {
-        view_.ShowMessage(QString::fromLatin1(IntakeMessage::MapNeedsFolder));
-        return;
-    }
-    SettingsPath& stored = settings_.Record().MappedFolderPath;
-    const SettingsPath before = stored;
-    stored.AssignUtf8(bytes);
-    try {
-        settings_.SaveSettings();
-    } catch (...) {
-        stored = before; // not saved: the record keeps the folder the file keeps
-        throw;
-    }
-    view_.ShowMessage(QString::fromLatin1(IntakeMessage::MappedFolderPrefix) + stored.Text());
 }
 
 } // namespace korva

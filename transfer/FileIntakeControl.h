@@ -17,16 +17,6 @@ class SettingsStore;
 class TransferDisplay;
 class TransferRunner;
 
-// Texts of the file intake shown in the message window.
-namespace IntakeMessage {
-inline constexpr char MapFolderHint[] = "Drag and drop the folder to map";
-inline constexpr char MappedFolderPrefix[] = "Mapped folder\n";
-inline constexpr char MapPathTooLong[] = "Folder path too long to map\n(more than 4095 bytes)";
-inline constexpr char MapPathNotUsable[] = "Folder path not usable:\nit holds a zero byte";
-inline constexpr char MapNotLocal[] = "Only a folder on this computer\ncan be mapped";
-inline constexpr char MapNeedsFolder[] = "Drop a folder to map";
-} // namespace IntakeMessage
-
 // Whether the intake takes a file now, and if not, why. Every way a file reaches the program (a drop,
 // the command line, a second start, the desktop's "Open With", a script's send) asks the same gate.
 enum class IntakeGate {
@@ -43,9 +33,8 @@ QString RestNotTakenMessage(qsizetype notTaken);
 
 // The file intake, without widgets: every file handed to the program (a drop, the file chooser, the
 // command line, a hand-over, a script's send) comes in here through Take(), behind one gate; sending
-// the chosen file, the folder on the drive, and the local folder that mirrors it (a folder dropped on
-// the message window). It owns the chosen file (CurrentFile), which others only read, keeps
-// MappedFolder and MappedFolderPath in the settings, starts a transfer
+// the chosen file, and the folder on the drive. It owns the chosen file (CurrentFile), which others
+// only read, keeps MappedFolder in the settings, starts a transfer
 // through the runner and tells the transfer display about a new file and a starting transfer; what it
 // shows goes through an IntakeView. Everything runs on the UI thread.
 //
@@ -95,17 +84,6 @@ public:
     // MappedFolder := the first 30 bytes of the text (never half a character), saved. The folder box
     // keeps showing what was typed.
     void SetMappedFolder(const QString& text);
-
-    // Asks for the folder to map in the message window.
-    void AskForFolderToMap();
-
-    // Items dropped on the message window: when the first one is a folder on this computer, its path
-    // becomes MappedFolderPath, saved, and the message window says so. Anything else is refused with
-    // a message and changes nothing: a first item that is not on this computer, a path that does not
-    // fit the 4095-byte field or holds a zero byte, and a first item that is no folder (a G-code file
-    // meant for the main window must not become the mapped folder). When the save fails the old path
-    // is kept.
-    void MapDroppedFolder(const QList<QUrl>& urls);
 
     // The runner the sends go through (for those who follow how a transfer ends).
     TransferRunner& Runner() { return runner_; }

@@ -2,7 +2,6 @@
 
 #include "app/core/SettingsError.h"
 
-#include <QApplication>
 #include <QString>
 #include <QStringList>
 #include <exception>
@@ -58,33 +57,5 @@ template <class Body> bool GuardedKeystroke(Body&& body) {
     }
     return false;
 }
-
-// The application object: title "KORVA Rivo", and the last line of the general error handler. It also
-// catches the desktop's requests to open files (QFileOpenEvent: on macOS Finder's "Open With" and a
-// drop on the Dock icon), from its creation on: they are kept until a handler is set, and files that
-// arrive together (one event each, in one pass of the event loop) reach the handler as one list.
-class KorvaApplication : public QApplication {
-    Q_OBJECT
-
-public:
-    using FileOpenHandler = std::function<void(const QStringList& files)>;
-
-    KorvaApplication(int& argc, char** argv);
-
-    bool notify(QObject* receiver, QEvent* event) override;
-
-    // From now on opened files go to `handler`; those that came before follow shortly.
-    void SetFileOpenHandler(FileOpenHandler handler);
-
-protected:
-    bool event(QEvent* event) override;
-
-private:
-    void DeliverOpenedFiles();
-
-    FileOpenHandler fileOpenHandler_;
-    QStringList openedFiles_;
-    bool deliveryPosted_ = false;
-};
 
 } // namespace korva

@@ -1,6 +1,7 @@
 // KORVA Rivo: desktop companion for the KORVA CNC motion controller.
 
 #include "app/controls/ErrorHandler.h"
+#include "app/controls/KorvaApplication.h"
 #include "app/core/AppDataFolder.h"
 #include "app/core/Version.h"
 #include "app/launch/FileHandOver.h"
@@ -147,7 +148,9 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "KORVA Rivo: cannot listen for a second start: %s\n", error.toLocal8Bit().constData());
     }
 
-    app.SetFileOpenHandler([&handOver](const QStringList& files) { handOver.OfferFiles(files); });
+    QObject::connect(&app, &KorvaApplication::FilesOpened, &handOver,
+                     [&handOver](const QStringList& files) { handOver.OfferFiles(files, FileRoute::HandOver); });
+    app.HoldOpenedFiles(false);
     handOver.OfferFiles(command.files, FileRoute::CommandLine);
     shell.Start();
     // The server goes first: a script whose send still waits hears that the program has closed.

@@ -13,6 +13,7 @@
 
 #include "app/controls/DesktopOpener.h"
 #include "app/controls/ErrorHandler.h"
+#include "app/controls/KorvaApplication.h"
 #include "app/controls/ImageButton.h"
 #include "app/controls/ImageView.h"
 #include "app/controls/MessageWindow.h"

@@ -17,6 +17,7 @@
 //              [--delay MS (25)] [--silence-every S (75)] [--silence-for T (12)] [--sim PATH]
 
 #include "app/controls/ErrorHandler.h"
+#include "app/controls/KorvaApplication.h"
 #include "app/controls/ImageButton.h"
 #include "app/controls/MessageWindow.h"
 #include "app/windows/AppShell.h"

@@ -4,6 +4,7 @@
 // names (tst_desktop_integration checks the entry against it).
 
 #include "app/controls/ErrorHandler.h"
+#include "app/controls/KorvaApplication.h"
 #include "app/core/Version.h"
 #include "app/windows/AppShell.h"
 #include "app/windows/ConnectWindow.h"

@@ -2,6 +2,7 @@
 // and the program carries on.
 
 #include "app/controls/ErrorHandler.h"
+#include "app/controls/KorvaApplication.h"
 #include "app/core/SettingsError.h"
 #include "support/AppTestSupport.h"
 

@@ -4,6 +4,7 @@
 // desktops' own validators, and make the system's MIME database name every G-code file G-code.
 
 #include "app/controls/ErrorHandler.h"
+#include "app/controls/KorvaApplication.h"
 #include "app/core/Version.h"
 #include "transfer/FileIntake.h"
 

@@ -3,6 +3,7 @@
 // intake and its gate: one table of files and one table of gates, run over every route.
 
 #include "app/controls/ErrorHandler.h"
+#include "app/controls/KorvaApplication.h"
 #include "app/controls/MessageWindow.h"
 #include "app/controls/OptimalFillLabel.h"
 #include "app/launch/FileHandOver.h"
@@ -61,9 +62,14 @@ struct Rig {
     explicit Rig(const std::function<void(SettingsRecord&)>& prepare = {})
         : f(prepare), message(SettingsLoadStatus::Verified, f.main.get()),
           desk(f.main->Controller(), f.main->Transfer().Intake(), f.main->Transfer()) {
-        App().SetFileOpenHandler([this](const QStringList& files) { desk.OfferFiles(files); });
+        opened = QObject::connect(&App(), &KorvaApplication::FilesOpened, &desk,
+                                  [this](const QStringList& files) { desk.OfferFiles(files); });
+        App().HoldOpenedFiles(false);
     }
-    ~Rig() { App().SetFileOpenHandler({}); }
+    ~Rig() {
+        App().HoldOpenedFiles(true);
+        QObject::disconnect(opened);
+    }
 
     TfrmMain& W() { return *f.main; }
     ConnectionController& C() { return f.main->Controller(); }
@@ -145,6 +151,7 @@ struct Rig {
     MainWindowFixture f;
     TfrmMessage message;
     FileHandOver desk;
+    QMetaObject::Connection opened;
     int sendCode = -1;
     QString sendText;
 };
@@ -361,13 +368,16 @@ void FileHandOverTest::fileHandedOverAtStartWhileMachiningIsRefusedOnceConnected
 
 void FileHandOverTest::openEventsBeforeTheHandlerAreKeptAndComeTogether() {
     QList<QStringList> calls;
-    App().SetFileOpenHandler({});
+    const QMetaObject::Connection opened = QObject::connect(
+        &App(), &KorvaApplication::FilesOpened, [&calls](const QStringList& files) { calls.append(files); });
+    App().HoldOpenedFiles(true);
     for (const char* path : {"/jobs/one.nc", "/jobs/two.nc"}) {
         QFileOpenEvent event(QString::fromUtf8(path));
         QCoreApplication::sendEvent(&App(), &event);
     }
     QCoreApplication::processEvents();
-    App().SetFileOpenHandler([&calls](const QStringList& files) { calls.append(files); });
+    QVERIFY(calls.isEmpty()); // held until the program is ready for them
+    App().HoldOpenedFiles(false);
     QTRY_COMPARE_WITH_TIMEOUT(calls.size(), 1, Patience);
     QCOMPARE(calls.first(), (QStringList{QStringLiteral("/jobs/one.nc"), QStringLiteral("/jobs/two.nc")}));
 
@@ -376,7 +386,8 @@ void FileHandOverTest::openEventsBeforeTheHandlerAreKeptAndComeTogether() {
     QCoreApplication::sendEvent(&App(), &event);
     QTRY_COMPARE_WITH_TIMEOUT(calls.size(), 2, Patience);
     QCOMPARE(calls.last(), QStringList{QStringLiteral("/jobs/three.nc")});
-    App().SetFileOpenHandler({});
+    App().HoldOpenedFiles(true);
+    QObject::disconnect(opened);
 }
 
 void FileHandOverTest::oneSendAtATimeAndNoneLeftBehind() {

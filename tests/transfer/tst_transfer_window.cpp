@@ -20,6 +20,7 @@
 #include "support/WidgetEvents.h"
 #include "transfer/FileIntake.h"
 #include "transfer/FileIntakeControl.h"
+#include "transfer/FolderMapping.h"
 #include "transfer/TransferDisplay.h"
 #include "transfer/TransferRunner.h"
 #include "transfer/ui/TransferPanel.h"
@@ -504,11 +505,11 @@ void TransferWindowTest::folderDropThatDoesNotFitIsRefused_data() {
     QTest::newRow("4095 bytes fit") << QUrl() << QStringLiteral("fits"); // a real folder, made below
     QTest::newRow("one byte too many") << QUrl::fromLocalFile(QLatin1Char('/') + QString(2047, QChar(0x00FC)) +
                                                               QLatin1Char('x'))
-                                       << QString::fromLatin1(IntakeMessage::MapPathTooLong);
+                                       << QString::fromLatin1(FolderMessage::MapPathTooLong);
     QTest::newRow("zero byte") << QUrl::fromLocalFile(QStringLiteral("/jobs/a") + QChar(0) + QStringLiteral("b"))
-                               << QString::fromLatin1(IntakeMessage::MapPathNotUsable);
+                               << QString::fromLatin1(FolderMessage::MapPathNotUsable);
     QTest::newRow("not on this computer") << QUrl(QStringLiteral("https://example.com/jobs"))
-                                          << QString::fromLatin1(IntakeMessage::MapNotLocal);
+                                          << QString::fromLatin1(FolderMessage::MapNotLocal);
 }
 
 void TransferWindowTest::folderDropThatDoesNotFitIsRefused() {

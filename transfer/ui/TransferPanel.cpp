@@ -17,6 +17,7 @@
 #include "look/Texts.h"
 #include "status/ui/StatusPanelView.h"
 #include "transfer/FileIntakeControl.h"
+#include "transfer/FolderMapping.h"
 #include "transfer/TransferDisplay.h"
 #include "transfer/TransferRunner.h"
 #include "transfer/TransferTexts.h"
@@ -82,6 +83,7 @@ TransferPanel::TransferPanel(QWidget* window, ConnectionController& controller, 
     display_ = std::make_unique<TransferDisplay>(controller.Link(), shared_, *this, *tmr_File_Sent_Time_);
     intake_ = std::make_unique<FileIntakeControl>(controller.Link(), settings, *display_, *runner_, *this, screenDpi);
     statusLines_ = std::make_unique<MachineStatusLines>(*this, intake_->CurrentFile(), screenDpi);
+    folderMapping_ = std::make_unique<FolderMapping>(settings, [this](const QString& text) { ShowMessage(text); });
 
     connect(Img_Send_File_Connect_, &ImageButton::Clicked, this, &TransferPanel::Img_Send_File_ConnectClick);
     connect(Edit_KORVA_Folder_, &QLineEdit::textEdited, this, &TransferPanel::Edit_KORVA_FolderChange);
@@ -239,11 +241,11 @@ void TransferPanel::Edit_KORVA_FolderChange(const QString& text) {
 }
 
 void TransferPanel::Img_Settings_ICONClick() {
-    intake_->AskForFolderToMap();
+    folderMapping_->AskForFolderToMap();
 }
 
 void TransferPanel::frmMessageFormDropFiles(const QList<QUrl>& urls) {
-    Guarded([this, &urls] { intake_->MapDroppedFolder(urls); });
+    Guarded([this, &urls] { folderMapping_->MapDroppedFolder(urls); });
 }
 
 void TransferPanel::tmr_File_Sent_TimeTimer() {

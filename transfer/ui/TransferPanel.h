@@ -18,6 +18,7 @@ namespace korva {
 
 class ConnectionController;
 class FileIntakeControl;
+class FolderMapping;
 class FileLine;
 class ImageButton;
 class ImageView;
@@ -158,6 +159,7 @@ private:
     std::unique_ptr<TransferDisplay> display_;
     std::unique_ptr<FileIntakeControl> intake_;
     std::unique_ptr<MachineStatusLines> statusLines_;
+    std::unique_ptr<FolderMapping> folderMapping_;
     std::unique_ptr<TfrmStopQuestion> question_;
     bool sendButtonStops_ = false;
 };

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QUrl>
+#include <functional>
+
+namespace korva {
+
+class SettingsStore;
+
+// Texts of the folder mapping shown in the message window.
+namespace FolderMessage {
+inline constexpr char MapFolderHint[] = "Drag and drop the folder to map";
+inline constexpr char MappedFolderPrefix[] = "Mapped folder\n";
+inline constexpr char MapPathTooLong[] = "Folder path too long to map\n(more than 4095 bytes)";
+inline constexpr char MapPathNotUsable[] = "Folder path not usable:\nit holds a zero byte";
+inline constexpr char MapNotLocal[] = "Only a folder on this computer\ncan be mapped";
+inline constexpr char MapNeedsFolder[] = "Drop a folder to map";
+} // namespace FolderMessage
+
+// The local folder that mirrors the controller's drive (MappedFolderPath), without widgets: the
+// settings icon asks for it, and a folder dropped on the message window becomes it. What it says goes
+// to the message window. Settings saves are not caught here: the window side runs it under the
+// general error handler. Everything runs on the UI thread.
+class FolderMapping {
+public:
+    using ShowMessage = std::function<void(const QString& text)>;
+
+    FolderMapping(SettingsStore& settings, ShowMessage showMessage);
+
+    // Asks for the folder to map in the message window.
+    void AskForFolderToMap();
+
+    // Items dropped on the message window: when the first one is a folder on this computer, its path
+    // becomes MappedFolderPath, saved, and the message window says so. Anything else is refused with
+    // a message and changes nothing: a first item that is not on this computer, a path that does not
+    // fit the 4095-byte field or holds a zero byte, and a first item that is no folder (a G-code file
+    // meant for the main window must not become the mapped folder). When the save fails the old path
+    // is kept.
+    void MapDroppedFolder(const QList<QUrl>& urls);
+
+private:
+    SettingsStore& settings_;
+    ShowMessage showMessage_;
+};
+
+} // namespace korva
