@@ -33,6 +33,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -889,16 +890,20 @@ void TransferWindowTest::sendButtonTurnsBackWithTheOutcomeNotWithTheEnginesEnd()
     // The engine's last line text reaches the window, and ticks pass, before the engine counts as
     // ended: the button must keep reading Stop Sending until the outcome is shown, and turn back with
     // it, so that the next click sends.
+    // Before the rig, which joins the engine at its end: they outlive the engine's last look at them.
+    QSemaphore atEnd;
+    QSemaphore goOn;
     SimRig rig(0);
     QVERIFY(rig.Connect());
     TfrmMain& w = rig.windows.Main();
     SendButtonWatch watch(w);
-    QSemaphore atEnd;
-    QSemaphore goOn;
     w.Transfer().Runner().SetBeforeEndHook([&] {
         atEnd.release();
         goOn.acquire();
     });
+    // A check that fails while the engine waits here must not leave it waiting for ever: the rig's
+    // end would wait for it.
+    const auto letGo = qScopeGuard([&] { goOn.release(16); });
     rig.DropFile(QStringLiteral("small.nc"), RandomBytes(3000, 11));
     Click(w.Transfer().Img_Send_File_Connect());
     QTRY_COMPARE_WITH_TIMEOUT(atEnd.available(), 1, Patience);
@@ -923,16 +928,20 @@ void TransferWindowTest::sendButtonTurnsBackWithTheOutcomeNotWithTheEnginesEnd()
 void TransferWindowTest::clickOnStopSendingAfterTheEngineEndedBringsTheOutcome() {
     // The file has gone out whole and the engine has ended; the tick that shows it has not come yet.
     // A click on Stop Sending then asks nothing and stops nothing: it brings the outcome at once.
+    // Before the rig, which joins the engine at its end: they outlive the engine's last look at them.
+    QSemaphore atEnd;
+    QSemaphore goOn;
     SimRig rig(1);
     QVERIFY(rig.Connect());
     TfrmMain& w = rig.windows.Main();
     SendButtonWatch watch(w);
-    QSemaphore atEnd;
-    QSemaphore goOn;
     w.Transfer().Runner().SetBeforeEndHook([&] {
         atEnd.release();
         goOn.acquire();
     });
+    // A check that fails while the engine waits here must not leave it waiting for ever: the rig's
+    // end would wait for it.
+    const auto letGo = qScopeGuard([&] { goOn.release(16); });
     const QByteArray bytes = RandomBytes(3000, 12);
     rig.DropFile(QStringLiteral("small.nc"), bytes);
     Click(w.Transfer().Img_Send_File_Connect());
