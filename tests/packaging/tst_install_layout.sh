@@ -4,9 +4,17 @@
 # installed program started offscreen. With the marker beside the bundle the copy is system-wide and
 # makes its settings file in the user's configuration folder; without it, beside the bundle. Then the
 # packages: the portable .tar.gz carries no marker, the .deb does, depends on runtime libraries and
-# the fonts only, and passes lintian.   tst_install_layout.sh <build-dir>
+# the fonts only, and passes lintian.   tst_install_layout.sh <build-dir> [<config> [<sanitizers>]]
 set -uo pipefail
 build=$(cd "$1" && pwd)
+config=${2:-}
+sanitizers=${3:-}
+# Debug and sanitizer trees are not hardened (cmake/KorvaHardening.cmake): a package made from one is
+# no package that ships, and lintian's hardening tags on it say only that.
+hardened=0
+if [[ -z "$sanitizers" ]]; then
+    case "$config" in Release | RelWithDebInfo | MinSizeRel) hardened=1 ;; esac
+fi
 work=$(mktemp -d "${TMPDIR:-/tmp}/korva-install-layout.XXXXXX")
 program_pid=
 cleanup() {
@@ -162,7 +170,8 @@ if command -v dpkg-shlibdeps >/dev/null && command -v dpkg-deb >/dev/null && com
         lintian_rc=0
         lintian --pedantic -I "$deb" >"$work/lintian.log" 2>&1 || lintian_rc=$?
         grep -E '^[EWIPX]: ' "$work/lintian.log" |
-            grep -vxF 'W: korva-rivo: no-manual-page [usr/bin/korva-rivo]' >"$work/lintian.tags"
+            grep -vxF 'W: korva-rivo: no-manual-page [usr/bin/korva-rivo]' |
+            { if ((hardened)); then cat; else grep -vE '^[EWIPX]: korva-rivo: hardening-'; fi; } >"$work/lintian.tags"
         check "lintian --pedantic -I finds nothing else: $(tr '\n' '|' <"$work/lintian.tags")" test ! -s "$work/lintian.tags"
         # 0: no error tags, 1: error tags (listed above); anything else: lintian itself failed.
         check "lintian ran (exit code $lintian_rc): $(tail -3 "$work/lintian.log" | tr '\n' '|')" test "$lintian_rc" -le 1
