@@ -51,8 +51,15 @@ QString TransferEndMessage(const TransferEnd& end) {
     switch (end.kind) {
     case TransferEnd::Kind::Sent:
         return {};
-    case TransferEnd::Kind::Failed:
-        return TransferOutcomeMessage(end.result, fileName);
+    case TransferEnd::Kind::Failed: {
+        // A failure after the controller had taken some of the file leaves it cut short under its
+        // real name on the drive, as a stop does, and the machinist may run it. When every byte was
+        // taken (the file changed on the disk at the very end) the failure's own text says it.
+        QString message = TransferOutcomeMessage(end.result, fileName);
+        if (!message.isEmpty() && end.sentBytes > 0 && end.sentBytes < end.fileBytes)
+            message += QLatin1Char('\n') + IncompleteFileText(fileName, end.sentBytes, end.fileBytes);
+        return message;
+    }
     case TransferEnd::Kind::Stopped:
         return end.cutShort ? IncompleteFileText(fileName, end.sentBytes, end.fileBytes) : NotSentText(fileName);
     }

@@ -44,9 +44,10 @@ QString IncompleteFileText(const QString& fileName, std::int64_t sentBytes, std:
 // A transfer stopped before its FileStart request left: "part.nc was not sent: sending was stopped".
 QString NotSentText(const QString& fileName);
 
-// What a transfer's end says: nothing for a file sent whole, the failure's message
-// (TransferOutcomeMessage), and for a stop the incomplete-file text when the controller's drive may
-// hold the file cut short, otherwise the not-sent text.
+// What a transfer's end says: nothing for a file sent whole; the failure's message
+// (TransferOutcomeMessage), followed on a line of its own by the incomplete-file text when the
+// controller had acknowledged part of the file; for a stop the incomplete-file text when the
+// controller's drive may hold the file cut short, otherwise the not-sent text.
 QString TransferEndMessage(const TransferEnd& end);
 
 } // namespace korva

@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMimeData>
@@ -43,6 +44,29 @@ MessageFace BuildMessageFace(QWidget* window, const QString& pictureName, const 
     face.text->setTextFormat(Qt::PlainText);
     face.text->setGeometry(11, 40, 280, 64);
     return face;
+}
+
+namespace {
+
+bool WrappedTextFits(const QFont& font, const QString& text, QSize box) {
+    const QRect needed = QFontMetrics(font).boundingRect(QRect(0, 0, box.width(), 1 << 20),
+                                                         Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, text);
+    return needed.width() <= box.width() && needed.height() <= box.height();
+}
+
+} // namespace
+
+void SetMessageText(QLabel* box, const QString& text) {
+    QFont font = box->font();
+    int pixels = textsize::Message;
+    for (; pixels > MessageMinPixelSize; --pixels) {
+        font.setPixelSize(pixels);
+        if (WrappedTextFits(font, text, box->size()))
+            break;
+    }
+    font.setPixelSize(pixels);
+    box->setFont(font);
+    box->setText(text);
 }
 
 TfrmMessage::TfrmMessage(SettingsLoadStatus loadStatus, QWidget* mainWindow, QWidget* parent)
@@ -90,7 +114,7 @@ void TfrmMessage::SetMainWindow(QWidget* mainWindow) {
 }
 
 void TfrmMessage::ShowMessage(const QString& text) {
-    lbl_Message->setText(text);
+    SetMessageText(lbl_Message, text);
     if (!isVisible()) {
         QWidget* active = QApplication::activeWindow();
         returnTo_ = active != this ? active : nullptr;

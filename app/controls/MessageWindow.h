@@ -23,6 +23,12 @@ struct MessageFace {
 };
 MessageFace BuildMessageFace(QWidget* window, const QString& pictureName, const QString& textName);
 
+// Puts a text into a message face's box: at the message size where it fits, word-wrapped, otherwise
+// at the largest smaller size that fits (a long file name is one word and never breaks), down to
+// MessageMinPixelSize. The box itself keeps its place and size.
+inline constexpr int MessageMinPixelSize = 8;
+void SetMessageText(QLabel* box, const QString& text);
+
 // The message window `frmMessage`: the program's one notice box. Borderless, 303 x 143, stays
 // above all other windows, never modal. Showing a message makes it visible (centred over the main
 // window when it was hidden) and sets its text; a message while it is shown only replaces the text.

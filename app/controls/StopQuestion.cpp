@@ -54,7 +54,7 @@ TfrmStopQuestion::~TfrmStopQuestion() {
 TfrmStopQuestion::Answer TfrmStopQuestion::Ask(const QString& text, QWidget* over) {
     if (loop_)
         return Answer::KeepSending; // one question at a time; the open one is answered first
-    lbl_Question->setText(text);
+    SetMessageText(lbl_Question, text);
     if (over)
         move(placement::MessagePlacement(over->geometry(), size()));
     answer_ = Answer::KeepSending;
@@ -72,7 +72,7 @@ TfrmStopQuestion::Answer TfrmStopQuestion::Ask(const QString& text, QWidget* ove
 
 void TfrmStopQuestion::SetText(const QString& text) {
     if (lbl_Question->text() != text)
-        lbl_Question->setText(text);
+        SetMessageText(lbl_Question, text);
 }
 
 void TfrmStopQuestion::Img_Button_StopClick() {

@@ -316,8 +316,11 @@ void LaunchProcessesTest::sendOutcomes_data() {
     };
     failure("no response to the file start", 1, SendTransferFailedBase + 1, "ERROR: No response from KORVA\n");
     failure("file start refused", 2, SendTransferFailedBase + 3, "An error occurred while\ntransferring file\n");
-    failure("canceled on the controller", 3, SendTransferFailedBase + 4, "File transfer canceled by\nuser on KORVA\n");
-    failure("write failure", 4, SendTransferFailedBase + 5, "Unable to write file to USB\n");
+    // Two chunks taken before the controller refused the third: the drive holds them.
+    failure("canceled on the controller", 3, SendTransferFailedBase + 4,
+            "File transfer canceled by\nuser on KORVA\npart.nc on the machine is incomplete: 2 KB of 19 KB\n");
+    failure("write failure", 4, SendTransferFailedBase + 5,
+            "Unable to write file to USB\npart.nc on the machine is incomplete: 2 KB of 19 KB\n");
     failure("file gone before it was sent", 5, SendTransferFailedBase + 6, "Unable to read \"part.nc\"\n");
 }
 

@@ -10,6 +10,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
@@ -30,7 +31,8 @@ private Q_SLOTS:
     void shownCentredOverTheMainWindow();
     void secondMessageReplacesTheTextWithoutMoving();
     void okHidesAndTheNextMessageCentresAgain();
-    void longTextWrapsInsideTheBox();
+    void textFitsTheBox_data();
+    void textFitsTheBox();
     void droppedItemsAreHandedOn();
     void keysMeanOk_data();
     void keysMeanOk();
@@ -122,15 +124,65 @@ void MessageWindowTest::okHidesAndTheNextMessageCentresAgain() {
     QCOMPARE(window.pos(), QPoint(300 + 116, 50 + 146));
 }
 
-void MessageWindowTest::longTextWrapsInsideTheBox() {
+namespace {
+
+// Whether the box shows all of its text: every line (wrapped at words) within its width, all of
+// them within its height, as the label lays them out at its font.
+bool ShowsAll(const QLabel* box) {
+    const QRect needed = QFontMetrics(box->font()).boundingRect(
+        QRect(0, 0, box->width(), 1 << 20), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, box->text());
+    return needed.width() <= box->width() && needed.height() <= box->height() &&
+           box->heightForWidth(box->width()) <= box->height();
+}
+
+} // namespace
+
+void MessageWindowTest::textFitsTheBox_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("fullSize"); // at the message size of 15 pixels
+    // 60 bytes: the longest name the messages are made to show whole.
+    const QString longName = QStringLiteral("Left_spindle_housing_roughing_pass_with_6mm_end_mill_v12.ngc");
+    QCOMPARE(longName.toUtf8().size(), 60);
+    QTest::newRow("short") << QStringLiteral("No USB Flash drive connected\nto KORVA") << true;
+    QTest::newRow("incomplete, short name")
+        << QStringLiteral("Unable to write file to USB\npart.nc on the machine is incomplete: 240 KB of 1000 KB")
+        << true;
+    QTest::newRow("long sentence")
+        << QStringLiteral("A rather long message that does not fit on one line of the message box "
+                          "and goes on and on until it runs out of the box at the bottom")
+        << false;
+    QTest::newRow("write failure, 60-byte name")
+        << QStringLiteral("Unable to write file to USB\n") + longName +
+               QStringLiteral(" on the machine is incomplete: 240 KB of 1000 KB")
+        << false;
+    QTest::newRow("canceled on the controller, 60-byte name")
+        << QStringLiteral("File transfer canceled by\nuser on KORVA\n") + longName +
+               QStringLiteral(" on the machine is incomplete: 1003520 bytes of 1003600 bytes")
+        << false;
+    QTest::newRow("stop question, 60-byte name")
+        << longName + QStringLiteral(" is being sent (15 %). Stop sending?") << false;
+}
+
+void MessageWindowTest::textFitsTheBox() {
+    QFETCH(QString, text);
+    QFETCH(bool, fullSize);
     TfrmMessage window(SettingsLoadStatus::Verified, nullptr);
-    const QString text =
-        QStringLiteral("A rather long message that does not fit on one line of the message box "
-                       "and goes on and on until it runs out of the box at the bottom");
     window.ShowMessage(text);
     QCOMPARE(window.lbl_Message->text(), text);
     QCOMPARE(window.lbl_Message->size(), QSize(280, 64)); // the box does not grow
-    QVERIFY(window.lbl_Message->heightForWidth(280) > 64);
+    QVERIFY2(ShowsAll(window.lbl_Message), qPrintable(QString::number(window.lbl_Message->font().pixelSize())));
+    QCOMPARE(window.lbl_Message->font().pixelSize() == 15, fullSize);
+    QVERIFY(window.lbl_Message->font().pixelSize() >= MessageMinPixelSize);
+
+    // A short message after it is at the message size again.
+    window.ShowMessage(QStringLiteral("Mapped folder"));
+    QCOMPARE(window.lbl_Message->font().pixelSize(), 15);
+
+    // The stop question's box is the message's, and fits alike.
+    TfrmStopQuestion question;
+    question.SetText(text);
+    QCOMPARE(question.lbl_Question->size(), QSize(280, 64));
+    QVERIFY(ShowsAll(question.lbl_Question));
 }
 
 void MessageWindowTest::droppedItemsAreHandedOn() {

@@ -178,6 +178,18 @@ void LinkNotificationsTest::transferOutcomesBecomeNotices() {
     controller.Tick();
     LeaveTransferEnd(link, Kind::Stopped, "Bracket v2.nc", TransferNone, true);
     controller.Tick();
+    // A failure after the controller had taken part of the file: its one notice says what the drive
+    // now holds.
+    TransferEnd partTaken;
+    partTaken.kind = Kind::Failed;
+    partTaken.result = TransferWriteFailed;
+    partTaken.fileName = "Bracket v2.nc";
+    partTaken.sentBytes = 1422;
+    partTaken.fileBytes = 4096;
+    link.LinkStatus.LinkState = LinkSendingFile;
+    link.LinkStatus.TransferResult = TransferWriteFailed;
+    link.FinishTransfer(partTaken);
+    controller.Tick();
     // Each on one line, as the message window shows it; the ones about the file name it.
     const QStringList expected{
         "KORVA|File sent: Bracket v2.nc",
@@ -191,6 +203,7 @@ void LinkNotificationsTest::transferOutcomesBecomeNotices() {
         "KORVA|\"Bracket v2.nc\" is too large to send (2 GB or more)",
         "KORVA|Folder and file name too long to send \"Bracket v2.nc\"",
         "KORVA|Bracket v2.nc on the machine is incomplete: 1 KB of 2 KB",
+        "KORVA|Unable to write file to USB Bracket v2.nc on the machine is incomplete: 1 KB of 4 KB",
     };
     QCOMPARE(notifier.shown, expected);
 

@@ -169,9 +169,14 @@ void TransferDisplayTest::outcomeNamesTheFileOfThatTransfer() {
         return e;
     };
     using Kind = TransferEnd::Kind;
+    // A failure after part of the file was taken adds what the drive now holds.
     r.display.ShowEnd(end(Kind::Failed, TransferFileUnreadable));
-    QCOMPARE(r.view.Take(), (QStringList{"message Unable to read \"part.nc\"", "line hidden"}));
-    r.display.ShowEnd(end(Kind::Failed, TransferNoUsbDrive));
+    QCOMPARE(r.view.Take(), (QStringList{"message Unable to read \"part.nc\"\n"
+                                         "part.nc on the machine is incomplete: 156 KB of 980 KB",
+                                         "line hidden"}));
+    TransferEnd noDrive = end(Kind::Failed, TransferNoUsbDrive);
+    noDrive.sentBytes = 0;
+    r.display.ShowEnd(noDrive);
     QCOMPARE(r.view.Take(), (QStringList{"message No USB Flash drive connected\nto KORVA", "line hidden"}));
     r.display.ShowEnd(end(Kind::Failed, TransferNone));
     QCOMPARE(r.view.Take(), QStringList{});

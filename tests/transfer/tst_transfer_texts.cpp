@@ -23,6 +23,8 @@ private Q_SLOTS:
     void outcomeMessages();
     void stopTexts_data();
     void stopTexts();
+    void failureAfterAcknowledgedChunksNamesTheCutFile_data();
+    void failureAfterAcknowledgedChunksNamesTheCutFile();
 };
 
 void TransferTextsTest::fileSize_data() {
@@ -149,6 +151,54 @@ void TransferTextsTest::stopTexts() {
     QFETCH(QString, incomplete);
     QCOMPARE(IncompleteFileText(QStringLiteral("part.nc"), sent, size), incomplete);
     QCOMPARE(StopQuestionText(QStringLiteral("part.nc"), 15), QStringLiteral("part.nc is being sent (15 %). Stop sending?"));
+}
+
+void TransferTextsTest::failureAfterAcknowledgedChunksNamesTheCutFile_data() {
+    QTest::addColumn<int>("code");
+    QTest::addColumn<qint64>("sent");
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<QString>("message");
+    const QString incomplete = QStringLiteral("\npart.nc on the machine is incomplete: 240 KB of 1000 KB");
+    const qint64 kb240 = 240 * 1024 + 17;
+    const qint64 kb1000 = 1000 * 1024 + 5;
+    QTest::newRow("write failure, part taken")
+        << int(TransferWriteFailed) << kb240 << kb1000 << "Unable to write file to USB" + incomplete;
+    QTest::newRow("canceled on the controller, part taken")
+        << int(TransferCanceledOnController) << kb240 << kb1000
+        << "File transfer canceled by\nuser on KORVA" + incomplete;
+    QTest::newRow("no response, part taken")
+        << int(TransferNoResponse) << kb240 << kb1000 << "ERROR: No response from KORVA" + incomplete;
+    QTest::newRow("file unreadable, part taken")
+        << int(TransferFileUnreadable) << kb240 << kb1000 << "Unable to read \"part.nc\"" + incomplete;
+    QTest::newRow("one chunk taken, bytes where the KB would read alike")
+        << int(TransferWriteFailed) << qint64(1422) << qint64(2000)
+        << "Unable to write file to USB\npart.nc on the machine is incomplete: 1422 bytes of 2000 bytes";
+    // Nothing taken: the drive holds nothing of it, so nothing is added.
+    QTest::newRow("write failure at the first chunk") << int(TransferWriteFailed) << qint64(0) << kb1000
+                                                      << "Unable to write file to USB";
+    QTest::newRow("no USB drive") << int(TransferNoUsbDrive) << qint64(0) << kb1000
+                                  << "No USB Flash drive connected\nto KORVA";
+    QTest::newRow("no response to the file start") << int(TransferNoResponse) << qint64(0) << kb1000
+                                                   << "ERROR: No response from KORVA";
+    // Every byte taken, then the file on the disk turned out changed: the failure says what is wrong,
+    // the file on the drive is not short.
+    QTest::newRow("changed at the very end") << int(TransferFileChanged) << kb1000 << kb1000
+                                             << "\"part.nc\" changed while it was sent";
+    QTest::newRow("unknown code") << 10 << kb240 << kb1000 << "";
+}
+
+void TransferTextsTest::failureAfterAcknowledgedChunksNamesTheCutFile() {
+    QFETCH(int, code);
+    QFETCH(qint64, sent);
+    QFETCH(qint64, size);
+    QFETCH(QString, message);
+    TransferEnd end;
+    end.kind = TransferEnd::Kind::Failed;
+    end.result = code;
+    end.fileName = "part.nc";
+    end.sentBytes = sent;
+    end.fileBytes = size;
+    QCOMPARE(TransferEndMessage(end), message);
 }
 
 QTEST_GUILESS_MAIN(TransferTextsTest)
