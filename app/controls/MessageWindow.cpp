@@ -56,6 +56,18 @@ bool WrappedTextFits(const QFont& font, const QString& text, QSize box) {
 
 } // namespace
 
+// The program's window that shows now, other than this one: the main window if it shows.
+QWidget* TfrmMessage::ShownProgramWindow() const {
+    if (mainWindow_ && mainWindow_->isVisible())
+        return mainWindow_;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window != this && window->isWindow() && window->isVisible() && !window->isMinimized() &&
+            window->windowType() != Qt::ToolTip && window->windowType() != Qt::Popup)
+            return window;
+    }
+    return nullptr;
+}
+
 void SetMessageText(QLabel* box, const QString& text) {
     QFont font = box->font();
     int pixels = textsize::Message;
@@ -136,8 +148,11 @@ void TfrmMessage::CentreOver(const QWidget* window) {
 
 void TfrmMessage::Img_Button_OKClick() {
     hide();
-    if (returnTo_ && returnTo_->isVisible())
-        returnTo_->activateWindow();
+    // The keyboard goes back where it was; a message that came up before any window of the program
+    // was active (the first start's notice) hands it to the window that shows now.
+    QWidget* back = returnTo_ && returnTo_->isVisible() ? returnTo_.data() : ShownProgramWindow();
+    if (back)
+        back->activateWindow();
     returnTo_ = nullptr;
     Q_EMIT Dismissed();
 }

@@ -83,6 +83,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    QWidget* ShownProgramWindow() const;
+
     QPointer<QWidget> mainWindow_;
     QPointer<QWidget> returnTo_; // the window that was active when the message appeared
 };

@@ -149,9 +149,12 @@ TfrmConnect::TfrmConnect(SettingsStore& settings, const QString& versionText, QW
     Chrome->CentreTitle();
     lbl_Window_Title->raise();
 
-    // Keyboard: every control that does something takes the focus, in reading order.
+    // Keyboard: every control that does something takes the focus, the address first. The version
+    // text opens the documentation with the mouse only: the documentation line does it for the
+    // keyboard.
     for (QWidget* control : TabOrder())
         control->setFocusPolicy(Qt::StrongFocus);
+    lbl_VersionInfo->setFocusPolicy(Qt::NoFocus);
     const QList<QWidget*> order = TabOrder();
     for (qsizetype i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
@@ -173,12 +176,12 @@ TfrmConnect::~TfrmConnect() {
 }
 
 QList<QWidget*> TfrmConnect::TabOrder() const {
-    return {Img_Close_Window,   Img_Minimize_Window,
-            lbl_Window_Title,   Img_My_KORVA_Network_Tick,
-            Edit_IP0,           Edit_IP1,
-            Edit_IP2,           Edit_IP3,
-            Img_Button_Connect, Edit_Machine_Name,
-            Label_Docs_Link,    lbl_VersionInfo};
+    // What the window is for first: the address, the machine's name, the own network, Connect; then
+    // the documentation and the window's own buttons.
+    return {Edit_IP0,           Edit_IP1,        Edit_IP2,         Edit_IP3,
+            Edit_Machine_Name,  Img_My_KORVA_Network_Tick,
+            Img_Button_Connect, Label_Docs_Link, lbl_Window_Title, Img_Minimize_Window,
+            Img_Close_Window};
 }
 
 void TfrmConnect::SetMainWindow(QWidget* mainWindow) {

@@ -620,13 +620,21 @@ void ConnectWindowTest::enteringAnAddressBoxSelectsItsText() {
 void ConnectWindowTest::tabVisitsEveryControlInReadingOrderWithAVisibleFocus() {
     ConnectFixture f;
     QVERIFY(ShowActive(f.window));
-    const QStringList readingOrder{"Img_Close_Window",   "Img_Minimize_Window",
-                                   "lbl_Window_Title",   "Img_My_KORVA_Network_Tick",
-                                   "Edit_IP0",           "Edit_IP1",
-                                   "Edit_IP2",           "Edit_IP3",
-                                   "Img_Button_Connect", "Edit_Machine_Name",
-                                   "Label_Docs_Link",    "lbl_VersionInfo"};
-    f.window.Img_Close_Window->setFocus(Qt::TabFocusReason);
+    // The address, the machine's name, the own network and Connect; then the documentation line and
+    // the window's own buttons. The version text takes no focus.
+    const QStringList readingOrder{"Edit_IP0",
+                                   "Edit_IP1",
+                                   "Edit_IP2",
+                                   "Edit_IP3",
+                                   "Edit_Machine_Name",
+                                   "Img_My_KORVA_Network_Tick",
+                                   "Img_Button_Connect",
+                                   "Label_Docs_Link",
+                                   "lbl_Window_Title",
+                                   "Img_Minimize_Window",
+                                   "Img_Close_Window"};
+    // Where the window starts: the first address box.
+    QCOMPARE(QApplication::focusWidget(), f.window.Edit_IP0);
     QStringList visited{QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString()};
     for (int i = 0; i < readingOrder.size(); ++i) {
         QWidget* focused = QApplication::focusWidget();

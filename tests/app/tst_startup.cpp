@@ -1,5 +1,6 @@
 // Start-up: the four windows in their order, the splash and its hand-over after three seconds.
 
+#include "app/controls/ImageButton.h"
 #include "app/controls/ImageView.h"
 #include "app/controls/MessageWindow.h"
 #include "app/controls/OptimalFillLabel.h"
@@ -11,13 +12,16 @@
 #include "app/windows/SplashWindow.h"
 #include "support/AppTestSupport.h"
 #include "support/LoopbackAddresses.h"
+#include "support/WidgetEvents.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QTest>
@@ -130,6 +134,12 @@ void StartupTest::firstStartReportsTheMissingFileAndHandsOverToTheConnectWindow(
     QVERIFY(!shell.frmMain()->isVisible());
     QVERIFY(!splash->tmrStartup_Time->isActive());
     QVERIFY(shell.frmMessage()->isVisible()); // stays until OK
+
+    // OK hands the keyboard to the connect window, ready for the address.
+    Click(shell.frmMessage()->Img_Button_OK);
+    QVERIFY(!shell.frmMessage()->isVisible());
+    QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(shell.frmConnect()));
+    QCOMPARE(QApplication::focusWidget(), shell.frmConnect()->Edit_IP0);
 }
 
 void StartupTest::autoConnectHandsOverToTheMainWindowOnly() {
