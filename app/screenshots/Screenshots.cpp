@@ -4,7 +4,8 @@
 // main_running_job.png, main_alarm.png, main_tools.png, main_tools_scrolled.png, message.png,
 // tools_report.png (the tools report's text file drawn in a monospace font), qr_picture.png (the QR picture's
 // BMP as PNG), message_qr_saved.png, main_sending.png, stop_question.png (asked before a transfer is stopped),
-// main_file_sent.png, main_keyboard.png (a keyboard focus shown), message_no_usb.png and message_incomplete.png
+// main_file_sent.png, main_keyboard.png (a keyboard focus shown), main_folder_warning.png (a folder name
+// typed too long), message_no_usb.png and message_incomplete.png
 // (a transfer stopped part-way). The main
 // window talks to a simulated controller on 127.0.0.98 inside this process (nothing else is ever addressed);
 // the report, the QR picture and the files sent are written into temporary folders and nothing is opened on
@@ -39,6 +40,7 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -375,6 +377,34 @@ int main(int argc, char** argv) {
     Settle(100);
     mainWindow.Status().lbl_Machine_Status()->show();
     ok &= SaveWithFocus(&mainWindow, folder, QStringLiteral("main_keyboard.png"));
+
+    // A folder name typed past the 30 bytes the drive takes: the box keeps 30, the line under the
+    // file line says why. The folder is typed back afterwards.
+    {
+        QLineEdit* box = mainWindow.Transfer().Edit_KORVA_Folder();
+        const QString before = box->text();
+        const auto key = [box](int code, const QString& text) {
+            QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier, text);
+            QKeyEvent release(QEvent::KeyRelease, code, Qt::NoModifier, text);
+            QCoreApplication::sendEvent(box, &press);
+            QCoreApplication::sendEvent(box, &release);
+        };
+        const auto type = [key](const QString& text) {
+            for (const QChar c : text)
+                key(Qt::Key_unknown, QString(c));
+        };
+        box->setFocus(Qt::OtherFocusReason);
+        box->selectAll();
+        type(QStringLiteral("customer_acme_corp/2024/march_batch"));
+        Settle(100);
+        ok &= SaveMain(mainWindow, folder, QStringLiteral("main_folder_warning.png"));
+        box->selectAll();
+        if (before.isEmpty())
+            key(Qt::Key_Backspace, QString());
+        else
+            type(before);
+        mainWindow.Transfer().Img_Send_File_Connect()->setFocus(Qt::OtherFocusReason);
+    }
 
     // No USB drive in the controller: the transfer ends with its message.
     if (!restart(QString(), 0))

@@ -7,6 +7,7 @@
 #include "app/controls/MessageWindow.h"
 #include "app/controls/OptimalFillLabel.h"
 #include "app/controls/ProgressRing.h"
+#include "app/controls/SentTimeLine.h"
 #include "app/controls/StatusLineLabel.h"
 #include "app/controls/StopQuestion.h"
 #include "app/controls/WindowChrome.h"
@@ -23,6 +24,7 @@
 #include "transfer/FolderMapping.h"
 #include "transfer/TransferDisplay.h"
 #include "transfer/TransferRunner.h"
+#include "transfer/TransferTexts.h"
 #include "transfer/ui/TransferPanel.h"
 
 #include <QDir>
@@ -30,6 +32,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRandomGenerator>
@@ -37,10 +40,12 @@
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 #include <algorithm>
 #include <cmath>
 
@@ -193,6 +198,7 @@ private Q_SLOTS:
     void folderBoxTakesAtMostThirtyBytes_data();
     void folderBoxTakesAtMostThirtyBytes();
     void folderBoxRefusesATooLongPaste();
+    void folderBoxRefusalShowsOnTheLineAndTakesNoClick();
     void folderBoxThatCannotSaveSaysSoOnce();
     void settingsIconAndFolderDropMapTheFolder();
     void messageWindowDropMapsOnlyAFolder_data();
@@ -208,6 +214,8 @@ private Q_SLOTS:
     void chosenFileFollowsTheDropRules_data();
     void chosenFileFollowsTheDropRules();
     void failedTransferShowsItsMessageAndTheProgramCarriesOn();
+    void failureAfterTakenChunksSaysWhatTheDriveHolds_data();
+    void failureAfterTakenChunksSaysWhatTheDriveHolds();
     void doubleClickOnSendSendsTheFileOnce();
     void sendButtonTurnsBackWithTheOutcomeNotWithTheEnginesEnd();
     void clickOnStopSendingAfterTheEngineEndedBringsTheOutcome();
@@ -420,6 +428,44 @@ void TransferWindowTest::folderBoxRefusesATooLongPaste() {
     QTest::keySequence(box, QKeySequence::Paste);
     QCOMPARE(box->text(), QStringLiteral("JOBS/2024"));
     QCOMPARE(ws.f.settings.OnDisk().MappedFolder.Text(), QStringLiteral("JOBS/2024"));
+}
+
+// The refusal shows for 3 s on the line under the file line in the refusal colour, then the line
+// shows its own text again; nothing lies over Send File, whose next click sends.
+void TransferWindowTest::folderBoxRefusalShowsOnTheLineAndTakesNoClick() {
+    SimRig rig(0);
+    QVERIFY(rig.Connect());
+    TfrmMain& w = rig.windows.Main();
+    QLabel* line = w.Transfer().lbl_NC_File_Sent_Time();
+    const auto colourOf = [line] { return line->palette().color(QPalette::WindowText).rgb() & 0xFFFFFF; };
+    QSignalSpy ends(&w.Controller(), &ConnectionController::TransferEnded);
+    rig.DropFile(QStringLiteral("small.nc"), RandomBytes(3000, 4));
+    Click(w.Transfer().Img_Send_File_Connect());
+    QTRY_VERIFY_WITH_TIMEOUT(line->text().startsWith(QStringLiteral("File sent")), Patience);
+    QCOMPARE(ends.size(), 1);
+    const QRgb ownColour = colourOf();
+
+    QLineEdit* box = w.Transfer().Edit_KORVA_Folder();
+    box->setFocus();
+    QTest::keyClicks(box, QString(31, u'f'));
+    QCOMPARE(box->text(), QString(30, u'f'));
+    QCOMPARE(line->text(), QStringLiteral("A folder name on the drive takes at most 30 bytes"));
+    QCOMPARE(colourOf(), QRgb(IntakeLook::RefusedColour));
+    QVERIFY(Shown(line));
+    QVERIFY(!QToolTip::isVisible());
+    // Nothing but the window's own controls under Send File: the first click sends.
+    QWidget* send = w.Transfer().Img_Send_File_Connect();
+    QCOMPARE(QApplication::widgetAt(send->mapToGlobal(send->rect().center())), send);
+    Click(send);
+    QTRY_COMPARE_WITH_TIMEOUT(ends.size(), 2, Patience);
+    QCOMPARE(rig.simulator.RequestCount(LinkCommand::FileStart), 2);
+    QVERIFY(QFile::exists(rig.usb.filePath(QString(30, u'f') + QStringLiteral("/small.nc"))));
+
+    // Its time over, the line shows the time since the file was sent, in its own colour.
+    QTRY_VERIFY_WITH_TIMEOUT(line->text().startsWith(QStringLiteral("File sent")), SentTimeLine::NoticeMs + Patience);
+    QCOMPARE(colourOf(), ownColour);
+    QVERIFY(ownColour != QRgb(IntakeLook::RefusedColour));
+    QVERIFY(Shown(line));
 }
 
 void TransferWindowTest::folderBoxThatCannotSaveSaysSoOnce() {
@@ -817,6 +863,46 @@ void TransferWindowTest::failedTransferShowsItsMessageAndTheProgramCarriesOn() {
     Click(w.Transfer().Img_Send_File_Connect());
     QTRY_VERIFY_WITH_TIMEOUT(w.Transfer().tmr_File_Sent_Time()->isActive(), Patience);
     QCOMPARE(ReadFile(rig.usb.filePath(QStringLiteral("next.nc"))), bytes);
+}
+
+void TransferWindowTest::failureAfterTakenChunksSaysWhatTheDriveHolds_data() {
+    QTest::addColumn<int>("writeFailAt");
+    QTest::addColumn<int>("cancelAt");
+    QTest::addColumn<QString>("message");
+    // 60 bytes, the longest name the message is made to show whole; chunks of 1422 bytes, 5000 in all.
+    const QString name = QStringLiteral("Left_spindle_housing_roughing_pass_with_6mm_end_mill_v12.ngc");
+    const QString incomplete = QLatin1Char('\n') + name + QStringLiteral(" on the machine is incomplete: 2 KB of 4 KB");
+    QTest::newRow("write failure after two chunks") << 2 << -1 << "Unable to write file to USB" + incomplete;
+    QTest::newRow("canceled on the controller after two chunks")
+        << -1 << 2 << "File transfer canceled by\nuser on KORVA" + incomplete;
+    QTest::newRow("write failure at the first chunk") << 0 << -1 << "Unable to write file to USB";
+}
+
+void TransferWindowTest::failureAfterTakenChunksSaysWhatTheDriveHolds() {
+    QFETCH(int, writeFailAt);
+    QFETCH(int, cancelAt);
+    QFETCH(QString, message);
+    sim::SimulatorOptions options;
+    options.writeFailAtChunk = writeFailAt;
+    options.cancelAtChunk = cancelAt;
+    SimRig rig(1, options);
+    QVERIFY(rig.Connect());
+    TfrmMain& w = rig.windows.Main();
+    QSignalSpy ends(&w.Controller(), &ConnectionController::TransferEnded);
+    rig.DropFile(QStringLiteral("Left_spindle_housing_roughing_pass_with_6mm_end_mill_v12.ngc"),
+                 RandomBytes(5000, 9));
+    Click(w.Transfer().Img_Send_File_Connect());
+    QTRY_VERIFY_WITH_TIMEOUT(rig.windows.message.isVisible(), Patience);
+    const QLabel* box = rig.windows.message.lbl_Message;
+    QCOMPARE(box->text(), message);
+    // All of it shows inside the box, the long name too.
+    const QRect needed = QFontMetrics(box->font()).boundingRect(
+        QRect(0, 0, box->width(), 1 << 20), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, box->text());
+    QVERIFY2(needed.width() <= box->width() && needed.height() <= box->height(),
+             qPrintable(QStringLiteral("%1 x %2").arg(needed.width()).arg(needed.height())));
+    QCOMPARE(ends.size(), 1);
+    QCOMPARE(TransferEndMessage(ends.first().value(0).value<TransferEnd>()), message);
+    QCOMPARE(rig.windows.State(), int(LinkPolling));
 }
 
 void TransferWindowTest::doubleClickOnSendSendsTheFileOnce() {

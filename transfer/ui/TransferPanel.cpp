@@ -27,14 +27,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
-#include <QToolTip>
 #include <QValidator>
 #include <algorithm>
 
 namespace korva {
 namespace {
 
-// Shown under the folder box when it refuses a key or a paste.
+// Shown on the line under the file line when the folder box refuses a key or a paste.
 constexpr char FolderNameTooLong[] = "A folder name on the drive takes at most 30 bytes";
 
 // The folder box refuses an edit (a key, a paste) that would make the name longer than the
@@ -88,9 +87,10 @@ TransferPanel::TransferPanel(QWidget* window, ConnectionController& controller, 
     connect(Img_Send_File_Connect_, &ImageButton::Clicked, this, &TransferPanel::Img_Send_File_ConnectClick);
     connect(Edit_KORVA_Folder_, &QLineEdit::textEdited, this, &TransferPanel::Edit_KORVA_FolderChange);
     Edit_KORVA_Folder_->setValidator(new FolderNameValidator(Edit_KORVA_Folder_));
+    // The refusal shows for a while on the line under the file line, in the refusal colour: not as a
+    // tooltip, which would lie over Send File and take the next click on it.
     connect(Edit_KORVA_Folder_, &QLineEdit::inputRejected, this, [this] {
-        QToolTip::showText(Edit_KORVA_Folder_->mapToGlobal(QPoint(0, Edit_KORVA_Folder_->height())),
-                           QString::fromLatin1(FolderNameTooLong), Edit_KORVA_Folder_);
+        sentTime_->ShowNotice(QString::fromLatin1(FolderNameTooLong), IntakeLook::RefusedColour);
     });
     connect(Img_Settings_ICON_, &ImageButton::Clicked, this, &TransferPanel::Img_Settings_ICONClick);
     connect(Img_Drop_NC_File_, &ImageButton::Clicked, this, &TransferPanel::ChooseFileRequested);
@@ -152,6 +152,7 @@ QList<QWidget*> TransferPanel::TabOrder() const {
 }
 
 void TransferPanel::ShowConnecting(const QString& controllerAddress) {
+    sentTime_->EndNotice();
     for (QWidget* control : ConnectedControls())
         control->hide();
     fileLine_->ShowTwoLines(QString::fromLatin1(look::TryingToConnectPrefix) + controllerAddress, colour::Accent);
