@@ -4,6 +4,7 @@
 #include "link/LinkStatus.h"
 #include "tools/ReportDate.h"
 
+#include <QDir>
 #include <algorithm>
 #include <cmath>
 #include <mutex>
@@ -57,6 +58,10 @@ QByteArray CentredReportLine(QByteArrayView text) {
     const double c = std::nearbyint(half); // halves to the even neighbour
     const qsizetype spaces = c >= 0 ? static_cast<qsizetype>(c) + 2 : 1;
     return QByteArray(spaces, ' ') + text.toByteArray();
+}
+
+QString ToolsReportSavedText(const QString& filePath) {
+    return QStringLiteral("Tools report saved to ") + QDir::toNativeSeparators(filePath);
 }
 
 QByteArray ToolsReportText(const ToolsReportInput& input) {

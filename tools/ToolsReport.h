@@ -42,6 +42,10 @@ QByteArray CentredReportLine(QByteArrayView text);
 // with no byte-order mark and no character-set conversion.
 QByteArray ToolsReportText(const ToolsReportInput& input);
 
+// What the message window says when no application opened the written report:
+// "Tools report saved to <path>", the path as the system writes it.
+QString ToolsReportSavedText(const QString& filePath);
+
 // The desktop's "open this document with its default application"; the windows supply it.
 using DocumentOpener = std::function<void(const QString& filePath)>;
 

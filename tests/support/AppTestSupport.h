@@ -92,15 +92,18 @@ public:
     OpenerCapture() {
         previous_ = SetDesktopOpener([this](const QUrl& url) {
             urls_.append(url);
-            return true;
+            return opens_;
         });
     }
     ~OpenerCapture() { SetDesktopOpener(std::move(previous_)); }
 
     const QList<QUrl>& Urls() const { return urls_; }
+    // Whether an application takes what is opened (by default one does).
+    void SetOpens(bool opens) { opens_ = opens; }
 
 private:
     QList<QUrl> urls_;
+    bool opens_ = true;
     DesktopOpener previous_;
 };
 

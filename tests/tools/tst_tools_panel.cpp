@@ -20,11 +20,13 @@
 #include <QImage>
 #include <QLabel>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWheelEvent>
 #include <QtTest/qtestspontaneevent.h>
 #include <mutex>
+#include <optional>
 
 using namespace korva;
 using namespace korva::test;
@@ -120,6 +122,8 @@ private Q_SLOTS:
 
     void generateWritesTheReportAndAsksToOpenIt();
     void reportThatCannotBeWrittenIsReportedAndNotOpened();
+    void reportNoApplicationOpensSaysWhereItIs_data();
+    void reportNoApplicationOpensSaysWhereItIs();
 
     void qrIconSavesThePictureBesideTheFile();
     void qrIconForAFileOutsideTheMappedFolderTellsSo();
@@ -479,6 +483,64 @@ void ToolsPanelTest::reportThatCannotBeWrittenIsReportedAndNotOpened() {
     QVERIFY2(rig.f.errors.Texts().first().contains(path), qPrintable(rig.f.errors.Texts().first()));
     QVERIFY(opened.Urls().isEmpty());
     QVERIFY(QFileInfo(path).isDir());
+}
+
+void ToolsPanelTest::reportNoApplicationOpensSaysWhereItIs_data() {
+    QTest::addColumn<QString>("opener"); // "yes"/"no": a stand-in; otherwise xdg-open's exit status
+    QTest::addColumn<bool>("saysWhere");
+    QTest::newRow("an application opens it") << "yes" << false;
+    QTest::newRow("none opens it") << "no" << true;
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    // The desktop's own opener, as a bare machine has it: xdg-open that fails, or none at all.
+    QTest::newRow("xdg-open succeeds") << "exit 0" << false;
+    QTest::newRow("xdg-open finds no application") << "exit 3" << true;
+    QTest::newRow("no xdg-open") << "missing" << true;
+#endif
+}
+
+void ToolsPanelTest::reportNoApplicationOpensSaysWhereItIs() {
+    QFETCH(QString, opener);
+    QFETCH(bool, saysWhere);
+    PanelRig rig(32);
+    QVERIFY(rig.exposed);
+    TfrmMessage message(SettingsLoadStatus::Verified, rig.f.main.get());
+    const QString path = rig.f.settings.Folder() + QStringLiteral("KORVA Tools - K7-0 - Router.txt");
+
+    std::optional<OpenerCapture> standIn;
+    QTemporaryDir bin;
+    const QByteArray oldPath = qgetenv("PATH");
+    const auto restorePath = qScopeGuard([&] { qputenv("PATH", oldPath); });
+    QString argumentsFile = bin.filePath(QStringLiteral("arguments"));
+    if (opener == QLatin1String("yes") || opener == QLatin1String("no")) {
+        standIn.emplace();
+        standIn->SetOpens(opener == QLatin1String("yes"));
+    } else {
+        // Only this folder on the search path: the real xdg-open is never started.
+        QVERIFY(bin.isValid());
+        if (opener != QLatin1String("missing")) {
+            QFile script(bin.filePath(QStringLiteral("xdg-open")));
+            QVERIFY(script.open(QIODevice::WriteOnly));
+            script.write("#!/bin/sh\nprintf '%s' \"$1\" > '" + argumentsFile.toUtf8() + "'\n" + opener.toUtf8() + "\n");
+            script.close();
+            QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        }
+        qputenv("PATH", QFile::encodeName(bin.path()));
+    }
+
+    Click(rig.tools.Img_Generate_Text_File());
+    QVERIFY(QFile::exists(path));
+    QVERIFY(rig.f.errors.Texts().isEmpty());
+    if (standIn)
+        QCOMPARE(standIn->Urls(), QList<QUrl>{QUrl::fromLocalFile(path)});
+    if (saysWhere) {
+        QTRY_VERIFY_WITH_TIMEOUT(message.isVisible(), 10000);
+        QCOMPARE(message.lbl_Message->text(), QStringLiteral("Tools report saved to ") + path);
+    } else {
+        if (!standIn) // the opener has run, and was given the report
+            QTRY_COMPARE_WITH_TIMEOUT(ReadAll(argumentsFile), path.toUtf8(), 10000);
+        QTest::qWait(100);
+        QVERIFY(!message.isVisible());
+    }
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #include "app/controls/ErrorHandler.h"
 #include "app/controls/ImageButton.h"
 #include "app/controls/ImageView.h"
+#include "app/controls/MessageWindow.h"
 #include "app/controls/ProgressRing.h"
 #include "app/controls/WindowLook.h"
 #include "app/core/SettingsRecord.h"
@@ -300,8 +301,14 @@ bool ToolsPanel::FormMouseWheel(QPoint clientPos, int verticalDelta) {
 void ToolsPanel::Img_Generate_Text_FileClick() {
     const ToolsReportInput input =
         ToolsReportInputFrom(link_, settings_.Record().MachineName.Utf8(), QDateTime::currentDateTime());
-    const FileSaveResult result = MakeToolsReport(
-        settings_.Folder(), input, [](const QString& path) { OpenWithDesktop(QUrl::fromLocalFile(path)); });
+    // Written but opened by no application (none installed for text, no desktop): the message says
+    // where the report is.
+    const FileSaveResult result = MakeToolsReport(settings_.Folder(), input, [](const QString& path) {
+        OpenWithDesktop(QUrl::fromLocalFile(path), [path](bool opened) {
+            if (!opened)
+                ShowMessage(ToolsReportSavedText(path));
+        });
+    });
     if (!result.Ok())
         ShowError(result.ErrorText);
 }
