@@ -95,8 +95,13 @@ void TfrmMessage::ShowMessage(const QString& text) {
         QWidget* active = QApplication::activeWindow();
         returnTo_ = active != this ? active : nullptr;
         show();
+        // Mapping a window leaves it where it lies in the stack: without a window manager that honours
+        // the stay-on-top request, a window created before the main window would open under it.
+        raise();
         activateWindow();
         Img_Button_OK->setFocus(Qt::ActiveWindowFocusReason);
+    } else {
+        raise(); // a new text comes to the front too, should a window have been raised over it since
     }
 }
 

@@ -24,8 +24,10 @@ struct MessageFace {
 MessageFace BuildMessageFace(QWidget* window, const QString& pictureName, const QString& textName);
 
 // The message window `frmMessage`: the program's one notice box. Borderless, 303 x 143, stays
-// above all other windows, never modal. Showing a message makes it visible (centred over the main
-// window when it was hidden) and sets its text; a message while it is shown only replaces the text.
+// above all other windows, never modal, with a task-bar button of its own. Showing a message makes it
+// visible (centred over the main window when it was hidden), sets its text and raises it over the
+// program's other windows, so it comes up on top also where no window manager keeps it above; a
+// message while it is shown replaces the text (and raises the window) without moving it.
 // OK hides it. Items dropped onto it are handed on through FilesDropped(). While it is shown it
 // also comes back to the front whenever another window of the program is shown, so it stays above
 // them even where the desktop ignores the stay-on-top request.
