@@ -116,11 +116,22 @@ void TfrmMessage::CentreOver(const QWidget* window) {
 }
 
 void TfrmMessage::Img_Button_OKClick() {
+    HideAndReturnKeys();
+    Q_EMIT Dismissed();
+}
+
+void TfrmMessage::PutAway() {
+    if (!isVisible())
+        return;
+    HideAndReturnKeys();
+    Q_EMIT PutAside();
+}
+
+void TfrmMessage::HideAndReturnKeys() {
     hide();
     if (returnTo_ && returnTo_->isVisible())
         returnTo_->activateWindow();
     returnTo_ = nullptr;
-    Q_EMIT Dismissed();
 }
 
 void TfrmMessage::showEvent(QShowEvent* event) {
@@ -172,6 +183,16 @@ bool TfrmMessage::eventFilter(QObject* watched, QEvent* event) {
 void ShowMessage(const QString& text) {
     if (TfrmMessage* window = TfrmMessage::Instance())
         window->ShowMessage(text);
+}
+
+QString ShownMessage() {
+    TfrmMessage* window = TfrmMessage::Instance();
+    return window && window->isVisible() ? window->lbl_Message->text() : QString();
+}
+
+void PutAwayMessage() {
+    if (TfrmMessage* window = TfrmMessage::Instance())
+        window->PutAway();
 }
 
 } // namespace korva

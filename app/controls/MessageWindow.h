@@ -56,6 +56,11 @@ public:
     // Moves a shown message to the centre of `window` (the window the user now works in).
     void CentreOver(const QWidget* window);
 
+    // Puts a shown message away without its OK: the user went on with something else over it (a
+    // file dropped on it went to the main window). It hides as with OK and hands the keyboard back
+    // alike, but tells PutAside(), not Dismissed().
+    void PutAway();
+
     ImageView* Img_Message_Window;
     QLabel* lbl_Message;
     ImageButton* Img_Button_OK;
@@ -70,6 +75,8 @@ Q_SIGNALS:
     void FilesDropped(const QList<QUrl>& urls);
     // OK (or Enter, Escape) has hidden the message.
     void Dismissed();
+    // PutAway() has hidden the message, which was not answered.
+    void PutAside();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -79,11 +86,20 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void HideAndReturnKeys();
+
     QPointer<QWidget> mainWindow_;
     QPointer<QWidget> returnTo_; // the window that was active when the message appeared
 };
 
 // Shows a message in the program's message window (nothing when there is none).
 void ShowMessage(const QString& text);
+
+// The text the program's message window shows; empty while it is hidden or when there is none.
+QString ShownMessage();
+
+// Puts the message shown in the program's message window away (TfrmMessage::PutAway); nothing when
+// none is shown.
+void PutAwayMessage();
 
 } // namespace korva
