@@ -8,6 +8,18 @@
 
 namespace korva {
 
+MessageDropRoute RouteOfMessageDrop(const QList<QUrl>& urls, const QString& shownMessage) {
+    for (const char* asking : {FolderMessage::MapFolderHint, FolderMessage::MapNeedsFolder, FolderMessage::MapNotLocal,
+                               FolderMessage::MapPathTooLong, FolderMessage::MapPathNotUsable}) {
+        if (shownMessage == QLatin1String(asking))
+            return MessageDropRoute::MapFolder;
+    }
+    if (urls.isEmpty() || !urls.first().isLocalFile())
+        return MessageDropRoute::MapFolder;
+    return QFileInfo(urls.first().toLocalFile()).isFile() ? MessageDropRoute::MainWindowDrop
+                                                          : MessageDropRoute::MapFolder;
+}
+
 FolderMapping::FolderMapping(SettingsStore& settings, ShowMessage showMessage)
     : settings_(settings), showMessage_(std::move(showMessage)) {}
 

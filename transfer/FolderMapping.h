@@ -19,6 +19,19 @@ inline constexpr char MapNotLocal[] = "Only a folder on this computer\ncan be ma
 inline constexpr char MapNeedsFolder[] = "Drop a folder to map";
 } // namespace FolderMessage
 
+// Where items dropped on the message window go. The message window lies over the main window's drop
+// picture, so a file dropped on it was mostly meant for the main window.
+enum class MessageDropRoute {
+    MapFolder,     // the folder mapping (MapDroppedFolder) answers
+    MainWindowDrop // a file for the intake, as if dropped on the main window
+};
+
+// While the message window asks for a folder to map (the prompt, or the mapping's own refusals), a
+// drop is always for the mapping. Otherwise a first item that is a file on this computer goes to the
+// main window; a folder, and anything that is no file here, is for the mapping as before.
+// shownMessage: the text the message window shows (empty while it is hidden).
+MessageDropRoute RouteOfMessageDrop(const QList<QUrl>& urls, const QString& shownMessage);
+
 // The local folder that mirrors the controller's drive (MappedFolderPath), without widgets: the
 // settings icon asks for it, and a folder dropped on the message window becomes it. What it says goes
 // to the message window. Settings saves are not caught here: the window side runs it under the

@@ -131,8 +131,13 @@ void TfrmMessage::ShowMessage(const QString& text) {
         QWidget* active = QApplication::activeWindow();
         returnTo_ = active != this ? active : nullptr;
         show();
+        // Mapping a window leaves it where it lies in the stack: without a window manager that honours
+        // the stay-on-top request, a window created before the main window would open under it.
+        raise();
         activateWindow();
         Img_Button_OK->setFocus(Qt::ActiveWindowFocusReason);
+    } else {
+        raise(); // a new text comes to the front too, should a window have been raised over it since
     }
 }
 
@@ -147,6 +152,18 @@ void TfrmMessage::CentreOver(const QWidget* window) {
 }
 
 void TfrmMessage::Img_Button_OKClick() {
+    HideAndReturnKeys();
+    Q_EMIT Dismissed();
+}
+
+void TfrmMessage::PutAway() {
+    if (!isVisible())
+        return;
+    HideAndReturnKeys();
+    Q_EMIT PutAside();
+}
+
+void TfrmMessage::HideAndReturnKeys() {
     hide();
     // The keyboard goes back where it was; a message that came up before any window of the program
     // was active (the first start's notice) hands it to the window that shows now.
@@ -154,7 +171,6 @@ void TfrmMessage::Img_Button_OKClick() {
     if (back)
         back->activateWindow();
     returnTo_ = nullptr;
-    Q_EMIT Dismissed();
 }
 
 void TfrmMessage::showEvent(QShowEvent* event) {
@@ -206,6 +222,16 @@ bool TfrmMessage::eventFilter(QObject* watched, QEvent* event) {
 void ShowMessage(const QString& text) {
     if (TfrmMessage* window = TfrmMessage::Instance())
         window->ShowMessage(text);
+}
+
+QString ShownMessage() {
+    TfrmMessage* window = TfrmMessage::Instance();
+    return window && window->isVisible() ? window->lbl_Message->text() : QString();
+}
+
+void PutAwayMessage() {
+    if (TfrmMessage* window = TfrmMessage::Instance())
+        window->PutAway();
 }
 
 } // namespace korva

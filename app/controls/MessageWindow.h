@@ -30,8 +30,10 @@ inline constexpr int MessageMinPixelSize = 8;
 void SetMessageText(QLabel* box, const QString& text);
 
 // The message window `frmMessage`: the program's one notice box. Borderless, 303 x 143, stays
-// above all other windows, never modal. Showing a message makes it visible (centred over the main
-// window when it was hidden) and sets its text; a message while it is shown only replaces the text.
+// above all other windows, never modal, with a task-bar button of its own. Showing a message makes it
+// visible (centred over the main window when it was hidden), sets its text and raises it over the
+// program's other windows, so it comes up on top also where no window manager keeps it above; a
+// message while it is shown replaces the text (and raises the window) without moving it.
 // OK hides it. Items dropped onto it are handed on through FilesDropped(). While it is shown it
 // also comes back to the front whenever another window of the program is shown, so it stays above
 // them even where the desktop ignores the stay-on-top request.
@@ -60,6 +62,11 @@ public:
     // Moves a shown message to the centre of `window` (the window the user now works in).
     void CentreOver(const QWidget* window);
 
+    // Puts a shown message away without its OK: the user went on with something else over it (a
+    // file dropped on it went to the main window). It hides as with OK and hands the keyboard back
+    // alike, but tells PutAside(), not Dismissed().
+    void PutAway();
+
     ImageView* Img_Message_Window;
     QLabel* lbl_Message;
     ImageButton* Img_Button_OK;
@@ -74,6 +81,8 @@ Q_SIGNALS:
     void FilesDropped(const QList<QUrl>& urls);
     // OK (or Enter, Escape) has hidden the message.
     void Dismissed();
+    // PutAway() has hidden the message, which was not answered.
+    void PutAside();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -84,6 +93,7 @@ protected:
 
 private:
     QWidget* ShownProgramWindow() const;
+    void HideAndReturnKeys();
 
     QPointer<QWidget> mainWindow_;
     QPointer<QWidget> returnTo_; // the window that was active when the message appeared
@@ -91,5 +101,12 @@ private:
 
 // Shows a message in the program's message window (nothing when there is none).
 void ShowMessage(const QString& text);
+
+// The text the program's message window shows; empty while it is hidden or when there is none.
+QString ShownMessage();
+
+// Puts the message shown in the program's message window away (TfrmMessage::PutAway); nothing when
+// none is shown.
+void PutAwayMessage();
 
 } // namespace korva

@@ -61,6 +61,8 @@ TfrmStopQuestion::Answer TfrmStopQuestion::Ask(const QString& text, QWidget* ove
     QEventLoop loop;
     loop_ = &loop;
     show();
+    // Shown again, a window keeps its old place in the stack: raised, it comes up over a main window
+    // shown since, also where no window manager keeps it above.
     raise();
     activateWindow();
     Img_Button_Keep_Sending->setFocus(Qt::ActiveWindowFocusReason);

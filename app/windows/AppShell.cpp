@@ -63,7 +63,7 @@ void AppShell::Create() {
     connect_->SetMainWindow(main_);
     splash_->SetHandOverWindows(main_, connect_);
     message_ = new TfrmMessage(settings_->LoadStatus(), main_);
-    // A folder dropped on the message window maps it.
+    // Items dropped on the message window: a folder maps it, a file goes to the main window's intake.
     QObject::connect(message_, &TfrmMessage::FilesDropped, &main_->Transfer(),
                      &TransferPanel::frmMessageFormDropFiles);
     handOver_ = std::make_unique<FileHandOver>(main_->Controller(), main_->Transfer().Intake(), main_->Transfer());

@@ -200,12 +200,19 @@ bool TfrmMain::FormCloseQuery() {
     // should another file have been sent meanwhile).
     if (TfrmMessage* message = TfrmMessage::Instance(); message && message->isVisible()) {
         disconnect(closeWhenMessageRead_);
+        disconnect(closeCalledOff_);
         closeWhenMessageRead_ = connect(
             message, &TfrmMessage::Dismissed, this,
             [this] {
+                disconnect(closeCalledOff_);
                 if (FormCloseQuery())
                     FormClose();
             },
+            Qt::SingleShotConnection);
+        // A message put away unanswered (a file dropped on it came to this window) calls the close
+        // off: the user went on working here.
+        closeCalledOff_ = connect(
+            message, &TfrmMessage::PutAside, this, [this] { disconnect(closeWhenMessageRead_); },
             Qt::SingleShotConnection);
         return false;
     }
@@ -256,6 +263,7 @@ void TfrmMain::Img_Button_DisconnectClick() {
     // A close that waited for that message to be read is called off with it: the user chose to go
     // back to the connect window, not to end the program at some later OK.
     disconnect(closeWhenMessageRead_);
+    disconnect(closeCalledOff_);
     transfer_->StopSending();
     // The link, its threads and its timers are stopped first; from here on the connect window comes
     // back whatever happens to the settings, or the user would be left in a window that shows

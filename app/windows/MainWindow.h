@@ -167,8 +167,10 @@ private:
     bool minimisedByButton_ = false;
     bool destroyed_ = false;
     // A close that stopped a transfer ends the program once the message about the file cut short has
-    // been read; a Disconnect meanwhile puts that message away and calls the close off.
+    // been read; a Disconnect meanwhile puts that message away and calls the close off, as does a
+    // file dropped on the message, which puts it away unanswered (closeCalledOff_).
     QMetaObject::Connection closeWhenMessageRead_;
+    QMetaObject::Connection closeCalledOff_;
 };
 
 } // namespace korva

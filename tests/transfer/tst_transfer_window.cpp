@@ -203,6 +203,8 @@ private Q_SLOTS:
     void settingsIconAndFolderDropMapTheFolder();
     void messageWindowDropMapsOnlyAFolder_data();
     void messageWindowDropMapsOnlyAFolder();
+    void fileDroppedOnAMessageGoesToTheMainWindow_data();
+    void fileDroppedOnAMessageGoesToTheMainWindow();
     void folderDropThatDoesNotFitIsRefused_data();
     void folderDropThatDoesNotFitIsRefused();
     void fileArrivesWholeThroughTheWindow();
@@ -518,6 +520,7 @@ void TransferWindowTest::messageWindowDropMapsOnlyAFolder_data() {
     QTest::newRow("a path that does not exist") << QStringList{"missing"} << false;
 }
 
+// While the message window asks for a folder to map, only a folder maps; anything else is answered.
 void TransferWindowTest::messageWindowDropMapsOnlyAFolder() {
     QFETCH(QStringList, items);
     QFETCH(bool, maps);
@@ -534,7 +537,7 @@ void TransferWindowTest::messageWindowDropMapsOnlyAFolder() {
 
     Windows ws([](SettingsRecord& r) { r.MappedFolderPath.Assign(QStringLiteral("/old")); });
     ws.Main().show();
-    ws.message.ShowMessage(QStringLiteral("Unable to read \"gone.nc\""));
+    Click(ws.Main().Transfer().Img_Settings_ICON()); // "Drag and drop the folder to map"
     Drop(&ws.message, urls);
 
     const QString expected = maps ? folder : QStringLiteral("/old");
@@ -543,6 +546,91 @@ void TransferWindowTest::messageWindowDropMapsOnlyAFolder() {
     QCOMPARE(ws.message.lbl_Message->text(),
              maps ? QStringLiteral("Mapped folder\n") + folder : QStringLiteral("Drop a folder to map"));
     QVERIFY(ws.message.isVisible());
+    QVERIFY(ws.f.errors.Texts().isEmpty());
+}
+
+void TransferWindowTest::fileDroppedOnAMessageGoesToTheMainWindow_data() {
+    // The message lies over the drop picture. What it shows: an ordinary message, the prompt to map a
+    // folder, or the mapping's answer to a file; and what is dropped on it. Expected: the file line
+    // afterwards (empty: as the window was created), whether the folder was mapped, and the message
+    // then (empty: put away).
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QStringList>("items");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("mapped");
+    QTest::addColumn<QString>("message");
+    const QString ordinary = QStringLiteral("No USB Flash drive in the machine");
+    const QString prompt = QString::fromLatin1(FolderMessage::MapFolderHint);
+    const QString answer = QString::fromLatin1(FolderMessage::MapNeedsFolder);
+    const QString mappedFolder = QStringLiteral("mapped");
+    QTest::newRow("message, G-code file: taken, message put away")
+        << ordinary << QStringList{"part.nc"} << "part.nc" << false << "";
+    QTest::newRow("message, other file: refused on the file line, message put away")
+        << ordinary << QStringList{"notes.pdf"} << "Not a gcode file" << false << "";
+    QTest::newRow("message, folder: mapped")
+        << ordinary << QStringList{"Jobs"} << "" << true << mappedFolder;
+    QTest::newRow("message, two G-code files: the first taken, the rest told")
+        << ordinary << QStringList{"part.nc", "second.nc"} << "part.nc" << false
+        << "Only the first file was taken;\n1 more was not";
+    QTest::newRow("message while machining, G-code file: shut out, message stays")
+        << QStringLiteral("machining") << QStringList{"part.nc"} << "" << false << ordinary;
+    QTest::newRow("prompt, G-code file: answered") << prompt << QStringList{"part.nc"} << "" << false << answer;
+    QTest::newRow("prompt, other file: answered") << prompt << QStringList{"notes.pdf"} << "" << false << answer;
+    QTest::newRow("prompt, folder: mapped") << prompt << QStringList{"Jobs"} << "" << true << mappedFolder;
+    QTest::newRow("answer to a file, G-code file: answered again")
+        << answer << QStringList{"part.nc"} << "" << false << answer;
+}
+
+void TransferWindowTest::fileDroppedOnAMessageGoesToTheMainWindow() {
+    QFETCH(QString, shown);
+    QFETCH(QStringList, items);
+    QFETCH(QString, line);
+    QFETCH(bool, mapped);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("Jobs")));
+    QList<QUrl> urls;
+    for (const QString& item : items) {
+        const QString path = item == QLatin1String("Jobs") ? dir.filePath(item) : WriteFile(dir, item, "G0 X1\n");
+        QVERIFY(!path.isEmpty());
+        urls << QUrl::fromLocalFile(path);
+    }
+    const QString folder = dir.filePath(QStringLiteral("Jobs"));
+    if (message == QLatin1String("mapped"))
+        message = QStringLiteral("Mapped folder\n") + folder;
+
+    Windows ws([](SettingsRecord& r) { r.MappedFolderPath.Assign(QStringLiteral("/old")); });
+    TfrmMain& w = ws.Main();
+    w.show();
+    if (shown == QLatin1String("machining")) {
+        ReportMachineState(w, LinkPacket::MachineStateMachining);
+        QCOMPARE(w.Transfer().Intake().Gate(), IntakeGate::Machining);
+        shown = QStringLiteral("No USB Flash drive in the machine");
+    }
+    if (shown == QString::fromLatin1(FolderMessage::MapFolderHint))
+        Click(w.Transfer().Img_Settings_ICON());
+    else
+        ws.message.ShowMessage(shown);
+    QCOMPARE(ws.message.lbl_Message->text(), shown);
+    QSignalSpy dismissed(&ws.message, &TfrmMessage::Dismissed);
+    const QString lineBefore = w.Transfer().lbl_NC_File_Name()->text();
+
+    Drop(&ws.message, urls);
+
+    if (line.isEmpty()) {
+        QCOMPARE(w.Transfer().lbl_NC_File_Name()->text(), lineBefore);
+        QVERIFY(!w.CurrentFile().Valid);
+    } else {
+        VerifyFileLine(w, line, line == QLatin1String("part.nc") ? Accent : Red);
+        QCOMPARE(w.CurrentFile().Valid, line == QLatin1String("part.nc"));
+        QCOMPARE(w.CurrentFile().PathText(), w.CurrentFile().Valid ? urls.first().toLocalFile() : QString());
+    }
+    QCOMPARE(ws.f.Record().MappedFolderPath.Text(), mapped ? folder : QStringLiteral("/old"));
+    QCOMPARE(ws.f.settings.OnDisk().MappedFolderPath.Text(), mapped ? folder : QStringLiteral("/old"));
+    QCOMPARE(ws.message.isVisible(), !message.isEmpty());
+    if (!message.isEmpty())
+        QCOMPARE(ws.message.lbl_Message->text(), message);
+    QCOMPARE(dismissed.count(), 0); // put away, not answered: a close waiting for OK is not set off
     QVERIFY(ws.f.errors.Texts().isEmpty());
 }
 
@@ -1279,10 +1367,19 @@ void TransferWindowTest::stoppingATransferAsksFirst() {
     case StopRoute::CloseButton: {
         // The program ends once the message has been read; until then the window stays.
         QVERIFY(w.isVisible());
-        // Disconnect instead of OK goes back to the connect window and calls the close off: a later
-        // OK on another message does not end the program.
-        Click(w.Img_Button_Disconnect());
-        QVERIFY(rig.f().connectWindow->isVisible());
+        if (route == StopRoute::CloseButton) {
+            // Disconnect instead of OK goes back to the connect window and calls the close off: a
+            // later OK on another message does not end the program.
+            Click(w.Img_Button_Disconnect());
+            QVERIFY(rig.f().connectWindow->isVisible());
+        } else {
+            // So does a G-code file dropped on the message: it goes to the main window, which stays,
+            // and the message is put away unanswered.
+            const QString next = WriteFile(rig.files, QStringLiteral("next.nc"), "G0 X1\n");
+            Drop(&rig.windows.message, {QUrl::fromLocalFile(next)});
+            QCOMPARE(w.CurrentFile().PathText(), next);
+            QVERIFY(w.isVisible());
+        }
         QVERIFY(!rig.windows.message.isVisible());
         rig.windows.message.ShowMessage(QStringLiteral("Another message"));
         QTimer::singleShot(0, &rig.windows.message, [&] { rig.windows.message.Img_Button_OKClick(); });

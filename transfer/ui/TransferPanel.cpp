@@ -246,7 +246,16 @@ void TransferPanel::Img_Settings_ICONClick() {
 }
 
 void TransferPanel::frmMessageFormDropFiles(const QList<QUrl>& urls) {
-    Guarded([this, &urls] { folderMapping_->MapDroppedFolder(urls); });
+    if (RouteOfMessageDrop(urls, ShownMessage()) == MessageDropRoute::MapFolder) {
+        Guarded([this, &urls] { folderMapping_->MapDroppedFolder(urls); });
+        return;
+    }
+    // A file for the main window, which the message lay over: taken as a drop there, and the message
+    // is put away once the intake has looked at it (not while its gate is shut), unless the intake
+    // has just said something of its own in it (files not taken).
+    const quint64 said = messagesShown_;
+    if (intake_->Take({PathsOfUrls(urls), FileRoute::Drop}) && messagesShown_ == said)
+        PutAwayMessage();
 }
 
 void TransferPanel::tmr_File_Sent_TimeTimer() {
@@ -282,6 +291,7 @@ void TransferPanel::StopBlinkAndShowStatus() {
 }
 
 void TransferPanel::ShowMessage(const QString& text) {
+    ++messagesShown_;
     korva::ShowMessage(text);
 }
 

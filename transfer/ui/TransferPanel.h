@@ -80,6 +80,9 @@ public:
     void Img_Send_File_ConnectClick();
     void Edit_KORVA_FolderChange(const QString& text);
     void Img_Settings_ICONClick();
+    // Items dropped on the message window: a folder is mapped; a file, unless the window asks for a
+    // folder to map, is taken as a drop on the main window (through the intake's gate) and the
+    // message is put away (RouteOfMessageDrop).
     void frmMessageFormDropFiles(const QList<QUrl>& urls);
     void tmr_File_Sent_TimeTimer();
 
@@ -162,6 +165,7 @@ private:
     std::unique_ptr<FolderMapping> folderMapping_;
     std::unique_ptr<TfrmStopQuestion> question_;
     bool sendButtonStops_ = false;
+    quint64 messagesShown_ = 0; // how many messages this panel has shown
 };
 
 } // namespace korva
