@@ -1,6 +1,7 @@
 // Which window the X server puts on top when a message or the stop question comes up over the main
 // window, on an X screen of its own with no window manager: nothing but the program itself keeps the
-// message above the main window there. The stacking order is the server's, read with xwininfo.
+// message above the main window there. The stacking order is the server's, read with xwininfo. And
+// which window has the keyboard once a message is read, which there too only the program decides.
 //
 // Registered to run under xvfb-run with the xcb platform; anywhere else (no xvfb-run, another
 // platform) it skips.
@@ -8,10 +9,13 @@
 #include "app/controls/ImageButton.h"
 #include "app/controls/MessageWindow.h"
 #include "app/controls/StopQuestion.h"
+#include "app/windows/ConnectWindow.h"
 #include "support/MainWindowFixture.h"
 #include "support/WidgetEvents.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QRegularExpression>
@@ -80,6 +84,7 @@ private Q_SLOTS:
     void messageComesUpOverTheMainWindow_data();
     void messageComesUpOverTheMainWindow();
     void stopQuestionComesUpOverTheMainWindow();
+    void dismissedNoticeHandsTheKeyboardToTheConnectWindow();
 };
 
 void WindowStackingTest::initTestCase() {
@@ -165,6 +170,24 @@ void WindowStackingTest::stopQuestionComesUpOverTheMainWindow() {
     QVERIFY(answered);
     QVERIFY(answer == TfrmStopQuestion::Answer::KeepSending);
     QVERIFY2(onTop, "the stop question stayed under the main window");
+}
+
+// The first start's notice comes up before any window of the program is active; once it is read,
+// the keyboard belongs to the connect window that showed meanwhile, in its first address box. With
+// no window manager nobody but the program gives a window the keyboard.
+void WindowStackingTest::dismissedNoticeHandsTheKeyboardToTheConnectWindow() {
+    MainWindowFixture f;
+    TfrmMessage notice(SettingsLoadStatus::NotFound, f.main.get());
+    QVERIFY(QTest::qWaitForWindowExposed(&notice));
+    TfrmConnect& connect = *f.connectWindow;
+    connect.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&connect));
+    QVERIFY(notice.isVisible());
+    Click(notice.Img_Button_OK);
+    QVERIFY(!notice.isVisible());
+    QVERIFY2(Eventually([&] { return QApplication::activeWindow() == &connect; }),
+             "the connect window never got the keyboard");
+    QCOMPARE(QApplication::focusWidget(), connect.Edit_IP0);
 }
 
 QTEST_MAIN(WindowStackingTest)
