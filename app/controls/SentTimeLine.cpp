@@ -4,6 +4,7 @@
 #include "look/Colours.h"
 #include "look/TextSizes.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QTimer>
 
@@ -38,6 +39,15 @@ void SentTimeLine::ShowNotice(const QString& text, std::uint32_t rgb) {
         visible_ = !lbl_NC_File_Sent_Time->isHidden();
     }
     noticeShown_ = true;
+    // Smaller where the notice is wider than the line (never cut at the line's ends).
+    QFont font = lbl_NC_File_Sent_Time->font();
+    int pixels = textsize::Small;
+    for (; pixels > NoticeMinPixelSize; --pixels) {
+        font.setPixelSize(pixels);
+        if (QFontMetrics(font).horizontalAdvance(text) <= lbl_NC_File_Sent_Time->width())
+            break;
+    }
+    look::SetPixelFont(lbl_NC_File_Sent_Time, pixels);
     look::SetTextColour(lbl_NC_File_Sent_Time, rgb);
     lbl_NC_File_Sent_Time->setText(text);
     lbl_NC_File_Sent_Time->show();
@@ -49,6 +59,7 @@ void SentTimeLine::EndNotice() {
         return;
     noticeShown_ = false;
     noticeTimer_->stop();
+    look::SetPixelFont(lbl_NC_File_Sent_Time, textsize::Small);
     look::SetTextColour(lbl_NC_File_Sent_Time, colour::Text);
     lbl_NC_File_Sent_Time->setText(text_);
     lbl_NC_File_Sent_Time->setVisible(visible_);

@@ -15,14 +15,16 @@ namespace korva {
 // the time since the last file was sent (transfer display). The views show and hide it with the other
 // controls of the connected view.
 //
-// A notice (a refused key in the folder box) takes the line for NoticeMs in its own colour and then
-// gives it back: the text and visibility set meanwhile are kept and shown when it ends. It covers no
+// A notice (a refused key in the folder box) takes the line for NoticeMs in its own colour, as large
+// as fits the line's width up to the line's size, and then gives it back: the text and visibility set meanwhile are kept and shown when it ends. It covers no
 // control and takes no click.
 class SentTimeLine : public QObject {
     Q_OBJECT
 
 public:
     static constexpr int NoticeMs = 3000;
+    // A notice wider than the line is drawn smaller, down to this size.
+    static constexpr int NoticeMinPixelSize = 8;
 
     // Makes the label in the window, empty.
     explicit SentTimeLine(QWidget* window);

@@ -14,11 +14,14 @@
 #include "support/WidgetEvents.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QGuiApplication>
+#include <QPixmap>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
@@ -131,6 +134,16 @@ void WindowStackingTest::messageComesUpOverTheMainWindow() {
     message.ShowMessage(QStringLiteral("part.nc on the machine is incomplete: 1323 KB of 1583 KB"));
     QVERIFY(message.isVisible());
     QVERIFY2(Eventually([&] { return Above(message, main); }), "the message stays under the main window");
+
+    // KORVA_SCREEN_PICTURES=<folder>: the screen as the X server shows it now, for people to look at.
+    const QString pictures = qEnvironmentVariable("KORVA_SCREEN_PICTURES");
+    if (!pictures.isEmpty() && before == QLatin1String("notice")) {
+        QTest::qWait(200);
+        const QRect area = main.frameGeometry().united(message.frameGeometry()).adjusted(-20, -20, 20, 20);
+        const QPixmap screen = QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(),
+                                                                            area.height());
+        QVERIFY(screen.save(QDir(pictures).filePath(QStringLiteral("message_over_main_no_wm.png"))));
+    }
 }
 
 void WindowStackingTest::stopQuestionComesUpOverTheMainWindow() {

@@ -454,6 +454,8 @@ void TransferWindowTest::folderBoxRefusalShowsOnTheLineAndTakesNoClick() {
     QCOMPARE(line->text(), QStringLiteral("A folder name on the drive takes at most 30 bytes"));
     QCOMPARE(colourOf(), QRgb(IntakeLook::RefusedColour));
     QVERIFY(Shown(line));
+    QVERIFY(QFontMetrics(line->font()).horizontalAdvance(line->text()) <= line->width()); // not cut
+    const int ownSize = 11;
     QVERIFY(!QToolTip::isVisible());
     // Nothing but the window's own controls under Send File: the first click sends.
     QWidget* send = w.Transfer().Img_Send_File_Connect();
@@ -467,6 +469,7 @@ void TransferWindowTest::folderBoxRefusalShowsOnTheLineAndTakesNoClick() {
     QTRY_VERIFY_WITH_TIMEOUT(line->text().startsWith(QStringLiteral("File sent")), SentTimeLine::NoticeMs + Patience);
     QCOMPARE(colourOf(), ownColour);
     QVERIFY(ownColour != QRgb(IntakeLook::RefusedColour));
+    QCOMPARE(line->font().pixelSize(), ownSize);
     QVERIFY(Shown(line));
 }
 
