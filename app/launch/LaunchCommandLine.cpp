@@ -152,15 +152,38 @@ QString WaitOutOfRangeText(const QString& given) {
            QStringLiteral(", not \"") + given + u'"';
 }
 
-QString LaunchUsageText() {
-    QString text = QStringLiteral(
-        "Usage: KORVA Rivo [FILE...]\n"
-        "       KORVA Rivo --send FILE [--folder NAME] [--wait SECONDS]\n"
-        "       KORVA Rivo --help | --version\n"
-        "\n"
-        "Opens FILE, a G-code file, in the KORVA Rivo that runs for this copy's settings\n"
-        "folder, and starts it when none runs. Of several files the first is taken.\n"
-        "\n");
+namespace {
+
+constexpr const char* Description[] = {
+    "Opens FILE, a G-code file, in the KORVA Rivo that runs for this copy's settings",
+    "folder, and starts it when none runs. Of several files the first is taken.",
+};
+
+// Text as roff reads it: backslashes and minus signs escaped, no line beginning with a control
+// character.
+QString Roff(QString text) {
+    text.replace(u'\\', QStringLiteral("\\e"));
+    text.replace(u'-', QStringLiteral("\\-"));
+    if (text.startsWith(u'.') || text.startsWith(u'\''))
+        text.prepend(QStringLiteral("\\&"));
+    return text;
+}
+
+} // namespace
+
+QString CommandNameOf(const QString& argument0) {
+    const QString name = argument0.section(u'/', -1);
+    return name.isEmpty() ? QStringLiteral("korva-rivo") : name;
+}
+
+QString LaunchUsageText(const QString& command) {
+    const QString indent(command.size(), u' ');
+    QString text = QStringLiteral("Usage: ") + command + QStringLiteral(" [FILE...]\n       ") + command +
+                   QStringLiteral(" --send FILE [--folder NAME] [--wait SECONDS]\n       ") + command +
+                   QStringLiteral(" --help | --version\n\n");
+    for (const char* line : Description)
+        text += QString::fromUtf8(line) + u'\n';
+    text += u'\n';
     // The options: the option and its value in a column of 18, then the help lines under each other.
     constexpr qsizetype OptionColumn = 18;
     for (const LaunchOption& option : LaunchOptionTable()) {
@@ -195,6 +218,36 @@ QString LaunchUsageText() {
             text += left + u'\n';
     }
     return text;
+}
+
+QString LaunchManualPage(const QString& version, const QString& date) {
+    const QString name = QStringLiteral("korva-rivo");
+    QString page = QStringLiteral(".\\\" Generated from the option and exit-code tables behind --help; do not edit.\n");
+    page += QStringLiteral(".TH KORVA-RIVO 1 \"") + date + QStringLiteral("\" \"KORVA Rivo ") + version +
+            QStringLiteral("\" \"User Commands\"\n");
+    page += QStringLiteral(".SH NAME\n") + Roff(name) +
+            QStringLiteral(" \\- companion for a KORVA CNC controller: status, G-code transfer, tool table\n");
+    page += QStringLiteral(".SH SYNOPSIS\n.B ") + Roff(name) + QStringLiteral("\n[\\fIFILE\\fR...]\n.br\n.B ") +
+            Roff(name) + QStringLiteral("\n\\fB\\-\\-send\\fR \\fIFILE\\fR [\\fB\\-\\-folder\\fR \\fINAME\\fR] "
+                                        "[\\fB\\-\\-wait\\fR \\fISECONDS\\fR]\n.br\n.B ") +
+            Roff(name) + QStringLiteral("\n\\fB\\-\\-help\\fR | \\fB\\-\\-version\\fR\n");
+    page += QStringLiteral(".SH DESCRIPTION\n");
+    for (const char* line : Description)
+        page += Roff(QString::fromUtf8(line)) + u'\n';
+    page += QStringLiteral(".SH OPTIONS\n");
+    for (const LaunchOption& option : LaunchOptionTable()) {
+        page += QStringLiteral(".TP\n\\fB") + Roff(QString::fromUtf8(option.option)) + QStringLiteral("\\fR");
+        if (*option.value)
+            page += QStringLiteral(" \\fI") + Roff(QString::fromUtf8(option.value)) + QStringLiteral("\\fR");
+        page += u'\n';
+        for (const char* line : option.help)
+            page += Roff(QString::fromUtf8(line)) + u'\n';
+    }
+    page += QStringLiteral(".SH EXIT STATUS\nOf \\fB\\-\\-send\\fR:\n");
+    for (const SendOutcome& outcome : SendOutcomeTable())
+        page += QStringLiteral(".TP\n\\fB") + QString::number(outcome.code) + QStringLiteral("\\fR\n") +
+                Roff(QString::fromUtf8(outcome.summary)) + u'\n';
+    return page;
 }
 
 } // namespace korva

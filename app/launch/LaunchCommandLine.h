@@ -36,7 +36,17 @@ LaunchCommand ParseLaunchCommandLine(const QStringList& arguments, const QString
 // What is wrong with a --wait outside 0 to MaxWaitSeconds, naming the value given.
 QString WaitOutOfRangeText(const QString& given);
 
-// The text of --help: its option lines and exit codes from the tables in SendOutcomes.h.
-QString LaunchUsageText();
+// The command as it was typed: the last part of argv[0] ("korva-rivo" for the command on the PATH,
+// "KORVA Rivo" for the executable in the bundle); "korva-rivo" when there is none.
+QString CommandNameOf(const QString& argument0);
+
+// The text of --help, naming `command` in its usage lines: its option lines and exit codes from the
+// tables in SendOutcomes.h.
+QString LaunchUsageText(const QString& command = QStringLiteral("korva-rivo"));
+
+// The manual page (man(7) roff) of the installed command `korva-rivo`, from the same tables as --help:
+// the synopsis, the description, every option with its help and every exit code of --send.
+// `version` and `date` (YYYY-MM-DD) go into its title line.
+QString LaunchManualPage(const QString& version, const QString& date);
 
 } // namespace korva

@@ -104,15 +104,18 @@ int main(int argc, char** argv) {
         arguments.append(QString::fromLocal8Bit(argv[i]));
     const LaunchCommand command = ParseLaunchCommandLine(arguments, QDir::currentPath());
 
+    // Named as the user typed it: "korva-rivo" for the command on the PATH.
+    const QString commandName = CommandNameOf(argc > 0 ? QString::fromLocal8Bit(argv[0]) : QString());
     switch (command.mode) {
     case LaunchCommand::Mode::Help:
-        std::fputs(LaunchUsageText().toLocal8Bit().constData(), stdout);
+        std::fputs(LaunchUsageText(commandName).toLocal8Bit().constData(), stdout);
         return 0;
     case LaunchCommand::Mode::Version:
         std::printf("%s %s\n", version::ProductName, version::ProductVersion);
         return 0;
     case LaunchCommand::Mode::Error:
-        std::fprintf(stderr, "KORVA Rivo: %s\nTry --help.\n", command.error.toLocal8Bit().constData());
+        std::fprintf(stderr, "%s: %s\nTry %s --help.\n", commandName.toLocal8Bit().constData(),
+                     command.error.toLocal8Bit().constData(), commandName.toLocal8Bit().constData());
         return SendUsage;
     case LaunchCommand::Mode::Run:
     case LaunchCommand::Mode::Send:

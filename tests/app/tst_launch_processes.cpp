@@ -227,7 +227,8 @@ void LaunchProcessesTest::helpVersionAndMistakesNeedNoDisplay() {
     QVERIFY(copy.Ok());
     const CommandResult help = copy.Run({QStringLiteral("--help")}, NoDisplayEnvironment());
     QCOMPARE(help.exitCode, 0);
-    QCOMPARE(help.output, LaunchUsageText()); // the options and exit codes of the table
+    // The options and exit codes of the table, under the name the executable was started by.
+    QCOMPARE(help.output, LaunchUsageText(QStringLiteral("KORVA Rivo")));
     const CommandResult version = copy.Run({QStringLiteral("--version")}, NoDisplayEnvironment());
     QCOMPARE(version.exitCode, 0);
     QCOMPARE(version.output, QStringLiteral("KORVA Rivo 2.12\n"));

@@ -24,6 +24,9 @@ private Q_SLOTS:
     void usageTellsEveryOptionOfTheTable();
     void usageTellsExactlyTheCodesOfTheTable();
     void everyOptionOfTheTableIsKnown();
+    void usageNamesTheCommandAsTyped_data();
+    void usageNamesTheCommandAsTyped();
+    void manualPageTellsWhatUsageTells();
 };
 
 void LaunchCommandLineTest::parses_data() {
@@ -158,6 +161,74 @@ void LaunchCommandLineTest::everyOptionOfTheTableIsKnown() {
         const LaunchCommand command = ParseLaunchCommandLine(arguments, QStringLiteral("/work"));
         QVERIFY2(command.mode != LaunchCommand::Mode::Error, qPrintable(command.error));
     }
+}
+
+void LaunchCommandLineTest::usageNamesTheCommandAsTyped_data() {
+    QTest::addColumn<QString>("argument0");
+    QTest::addColumn<QString>("command");
+    QTest::newRow("the command on the PATH") << "korva-rivo" << "korva-rivo";
+    QTest::newRow("the link by its path") << "/usr/bin/korva-rivo" << "korva-rivo";
+    QTest::newRow("the executable in the bundle")
+        << "/opt/KORVA Rivo/KORVA Rivo.app/Contents/MacOS/KORVA Rivo" << "KORVA Rivo";
+    QTest::newRow("no name at all") << "" << "korva-rivo";
+}
+
+void LaunchCommandLineTest::usageNamesTheCommandAsTyped() {
+    QFETCH(QString, argument0);
+    QFETCH(QString, command);
+    QCOMPARE(CommandNameOf(argument0), command);
+    const QStringList lines = LaunchUsageText(CommandNameOf(argument0)).split(u'\n');
+    // The three forms, the command's name in a column under "Usage: ".
+    const QString indent(7, u' ');
+    QCOMPARE(lines.at(0), QStringLiteral("Usage: ") + command + QStringLiteral(" [FILE...]"));
+    QCOMPARE(lines.at(1), indent + command + QStringLiteral(" --send FILE [--folder NAME] [--wait SECONDS]"));
+    QCOMPARE(lines.at(2), indent + command + QStringLiteral(" --help | --version"));
+    QVERIFY(!LaunchUsageText(command).mid(lines.at(0).size() + lines.at(1).size() + lines.at(2).size()).contains(
+        QStringLiteral("Usage")));
+}
+
+namespace {
+
+// A manual page's text as it reads: roff's escaped minus signs and font changes undone.
+QStringList ManualLines(const QString& page) {
+    QString text = page;
+    text.replace(QStringLiteral("\\-"), QStringLiteral("-"));
+    static const QRegularExpression font(QStringLiteral("\\\\f[BIR]"));
+    text.remove(font);
+    return text.split(u'\n');
+}
+
+} // namespace
+
+void LaunchCommandLineTest::manualPageTellsWhatUsageTells() {
+    const QString page = LaunchManualPage(QStringLiteral("2.12"), QStringLiteral("2024-03-07"));
+    const QStringList lines = ManualLines(page);
+    QVERIFY(lines.contains(QStringLiteral(".TH KORVA-RIVO 1 \"2024-03-07\" \"KORVA Rivo 2.12\" \"User Commands\"")));
+    QVERIFY(lines.contains(QStringLiteral(".B korva-rivo")));
+    // Every option with its value, then its help lines in order.
+    for (const LaunchOption& option : LaunchOptionTable()) {
+        const QString head = QString::fromUtf8(option.option) +
+                             (*option.value ? u' ' + QString::fromUtf8(option.value) : QString());
+        const qsizetype at = lines.indexOf(head);
+        QVERIFY2(at > 0 && lines.at(at - 1) == QLatin1String(".TP"), qPrintable(head));
+        for (std::size_t i = 0; i < option.help.size(); ++i)
+            QCOMPARE(lines.value(at + 1 + qsizetype(i)), QString::fromUtf8(option.help[i]));
+    }
+    // Every exit code with the README's wording of it, and no other.
+    QMap<int, QString> told;
+    for (qsizetype i = lines.indexOf(QStringLiteral(".SH EXIT STATUS")); i >= 0 && i + 2 < lines.size(); ++i) {
+        bool isCode = false;
+        const int code = lines.at(i + 1).toInt(&isCode);
+        if (lines.at(i) == QLatin1String(".TP") && isCode)
+            told.insert(code, lines.at(i + 2));
+    }
+    QMap<int, QString> table;
+    for (const SendOutcome& outcome : SendOutcomeTable())
+        table.insert(outcome.code, QString::fromUtf8(outcome.summary));
+    QCOMPARE(told, table);
+    // No line starts with roff's other control character (a text line starting so would vanish).
+    for (const QString& line : page.split(u'\n'))
+        QVERIFY2(!line.startsWith(u'\''), qPrintable(line));
 }
 
 QTEST_GUILESS_MAIN(LaunchCommandLineTest)

@@ -64,6 +64,31 @@ if [[ -x "$prefix/bin/korva-sim" && -f "$manual" ]]; then
     check "the manual page names the command and what it is" \
         grep -qE '^korva-sim - [A-Za-z]' "$work/korva-sim.1.txt"
 fi
+# The program's manual page, written from the tables behind --help: every option and every exit code
+# --help gives is in it, and its synopsis names the installed command.
+manual="$prefix/share/man/man1/korva-rivo.1.gz"
+check "the program's manual page" test -f "$manual"
+if [[ -f "$manual" ]]; then
+    gzip -dc "$manual" | sed 's/\\-/-/g; s/\\f[BIR]//g' >"$work/korva-rivo.1.txt"
+    "$prefix/bin/korva-rivo" --help >"$work/korva-rivo.help"
+    check "--help names the command on the PATH" grep -q '^Usage: korva-rivo \[FILE\.\.\.\]$' "$work/korva-rivo.help"
+    mapfile -t program_options < <(sed -nE 's/^  (--[a-z]+( [A-Z]+)?) .*$/\1/p' "$work/korva-rivo.help")
+    check "korva-rivo --help lists options (${#program_options[@]})" test "${#program_options[@]}" -ge 5
+    for option in "${program_options[@]}"; do
+        check "the manual page describes $option" grep -qxF -- "$option" "$work/korva-rivo.1.txt"
+    done
+    mapfile -t exit_codes < <(sed -n '/^Exit codes of --send:/,$p' "$work/korva-rivo.help" | grep -oE '(^|  ) *[0-9]+  ' | tr -d ' ')
+    check "korva-rivo --help lists exit codes (${#exit_codes[@]})" test "${#exit_codes[@]}" -ge 20
+    for code in "${exit_codes[@]}"; do
+        check "the manual page tells exit code $code" grep -qxF -- "$code" "$work/korva-rivo.1.txt"
+    done
+    check "the manual page names the command and what it is" \
+        grep -qE '^korva-rivo - [A-Za-z]' "$work/korva-rivo.1.txt"
+    if command -v man >/dev/null; then
+        check "man reads the page without a warning" \
+            bash -c "! LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l '$manual' 2>&1 >/dev/null | grep -q ."
+    fi
+fi
 # The install rules rebuilt the prefix's MIME database and the desktop entries' MIME cache (when the
 # tools are there), so the G-code type and the program's claim on it are known at once.
 if command -v update-mime-database >/dev/null; then
@@ -162,15 +187,12 @@ if command -v dpkg-shlibdeps >/dev/null && command -v dpkg-deb >/dev/null && com
         check "the changelog's newest entry is the package's version $version" \
             test "$(dpkg-parsechangelog -l "$work/changelog" -S Version)" = "$version"
     fi
-    # What a Debian packager's check says. The program's own manual page is still to come (it will
-    # be written from its option table), so that one warning is expected; everything else, down to
-    # the pedantic and informational tags, is either fixed or overridden with its reason in
-    # packaging/lintian-overrides.
+    # What a Debian packager's check says: every tag, down to the pedantic and informational ones, is
+    # either fixed or overridden with its reason in packaging/lintian-overrides.
     if command -v lintian >/dev/null; then
         lintian_rc=0
         lintian --pedantic -I "$deb" >"$work/lintian.log" 2>&1 || lintian_rc=$?
         grep -E '^[EWIPX]: ' "$work/lintian.log" |
-            grep -vxF 'W: korva-rivo: no-manual-page [usr/bin/korva-rivo]' |
             { if ((hardened)); then cat; else grep -vE '^[EWIPX]: korva-rivo: hardening-'; fi; } >"$work/lintian.tags"
         check "lintian --pedantic -I finds nothing else: $(tr '\n' '|' <"$work/lintian.tags")" test ! -s "$work/lintian.tags"
         # 0: no error tags, 1: error tags (listed above); anything else: lintian itself failed.
