@@ -36,6 +36,30 @@ QString SettingsFolderFor(const QString& executablePath, const QString& userConf
     return folder;
 }
 
+QString ReportsFolderFor(const QString& executablePath, const QString& settingsFolder,
+                         const QString& documentsFolder) {
+#if defined(Q_OS_MACOS)
+    Q_UNUSED(executablePath);
+    Q_UNUSED(documentsFolder);
+    return settingsFolder;
+#else
+    const bool systemWide =
+        QFileInfo::exists(AppDataFolderFor(executablePath) + QString::fromLatin1(version::SystemWideMarker));
+    if (!systemWide || documentsFolder.isEmpty())
+        return settingsFolder;
+    const QString folder =
+        QDir::cleanPath(QDir(documentsFolder).absolutePath()) + u'/' + QString::fromUtf8(version::ProductName);
+    // A folder that cannot be made shows up when a report is written, naming the file.
+    QDir().mkpath(folder);
+    return folder + u'/';
+#endif
+}
+
+QString CurrentReportsFolder(const QString& settingsFolder) {
+    return ReportsFolderFor(QCoreApplication::applicationFilePath(), settingsFolder,
+                            QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+}
+
 void SetProgramName() {
     QCoreApplication::setApplicationName(QString::fromUtf8(version::ProductName));
 }

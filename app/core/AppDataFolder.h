@@ -20,6 +20,18 @@ QString AppDataFolderFor(const QString& executablePath);
 // Every other copy uses AppDataFolderFor(executablePath), the folder beside its bundle.
 QString SettingsFolderFor(const QString& executablePath, const QString& userConfigFolder);
 
+// The folder a copy writes its tools reports into. On Linux a copy installed system-wide writes them
+// into the user's documents folder, in a "KORVA Rivo" folder made when missing (beside the settings
+// in the configuration folder they would be hidden, and go with it when the settings are reset);
+// with no documents folder known, and on macOS (whose documents folder asks the user for leave)
+// and for every other copy, they go where the settings file is. Ends in "/".
+QString ReportsFolderFor(const QString& executablePath, const QString& settingsFolder,
+                         const QString& documentsFolder);
+
+// ReportsFolderFor() of the running executable, with its settings folder and
+// QStandardPaths::DocumentsLocation.
+QString CurrentReportsFolder(const QString& settingsFolder);
+
 // Names the program "KORVA Rivo" for Qt's standard folders. The application object does this; a
 // bare QCoreApplication made before it (the start-up decision) must too, before it asks for a folder.
 void SetProgramName();

@@ -172,6 +172,9 @@ public:
     const SettingsRecord& Record() const { return record_; }
     SettingsLoadStatus LoadStatus() const { return loadStatus_; }
     const QString& Folder() const { return folder_; }
+    // Where the tools reports go: the settings folder unless set otherwise (CurrentReportsFolder).
+    const QString& ReportsFolder() const { return reportsFolder_.isEmpty() ? folder_ : reportsFolder_; }
+    void SetReportsFolder(QString folder) { reportsFolder_ = std::move(folder); }
     QString FilePath() const { return folder_ + QLatin1String(FileName); }
 
     // Fills the record from the file and sets LoadStatus(). A missing, damaged or short file is
@@ -197,6 +200,7 @@ private:
     TemporaryFileOpener openTemporary_;
     bool lastSaveFailed_ = false;
     QString folder_;
+    QString reportsFolder_;
     SettingsRecord record_{};
     SettingsLoadStatus loadStatus_ = SettingsLoadStatus::NotFound;
 };

@@ -43,6 +43,7 @@ AppShell::AppShell(QString appDataFolder, std::unique_ptr<Notifier> notifier)
     if (appDataFolder.isEmpty())
         appDataFolder = CurrentAppDataFolder();
     settings_ = std::make_unique<SettingsStore>(appDataFolder);
+    settings_->SetReportsFolder(CurrentReportsFolder(appDataFolder));
 }
 
 AppShell::~AppShell() {

@@ -70,15 +70,18 @@ void AppDataFolderTest::runningProgramUsesItsOwnExecutable() {
 void AppDataFolderTest::markerDecidesWhereTheSettingsLive_data() {
     QTest::addColumn<bool>("marker");
     QTest::addColumn<bool>("userFolderExists");
+    QTest::addColumn<bool>("documentsKnown"); // whether the system names a documents folder
 
-    QTest::newRow("system-wide, first start") << true << false;
-    QTest::newRow("system-wide, user folder there") << true << true;
-    QTest::newRow("no marker (portable or build tree)") << false << false;
+    QTest::newRow("system-wide, first start") << true << false << true;
+    QTest::newRow("system-wide, user folder there") << true << true << true;
+    QTest::newRow("system-wide, no documents folder known") << true << false << false;
+    QTest::newRow("no marker (portable or build tree)") << false << false << true;
 }
 
 void AppDataFolderTest::markerDecidesWhereTheSettingsLive() {
     QFETCH(bool, marker);
     QFETCH(bool, userFolderExists);
+    QFETCH(bool, documentsKnown);
 
     QTemporaryDir root;
     QVERIFY(root.isValid());
@@ -105,7 +108,20 @@ void AppDataFolderTest::markerDecidesWhereTheSettingsLive() {
     QVERIFY(QFileInfo::exists(expected + QStringLiteral("KORVA_Link.dat")));
     const QString other = (marker ? bundleParent : userFolder) + QStringLiteral("/KORVA_Link.dat");
     QVERIFY2(!QFileInfo::exists(other), qPrintable(other));
-    QCOMPARE(QFileInfo(ToolsReportFilePath(folder, true, 7000, "Router")).absolutePath() + u'/', expected);
+
+    // The tools reports: on Linux an installed copy's go into the user's documents, in a folder of the
+    // program's own, made when missing; everywhere else beside the settings.
+    const QString documents = root.filePath(QStringLiteral("home/Documents"));
+    const QString reports = ReportsFolderFor(executable, folder, documentsKnown ? documents : QString());
+#if defined(Q_OS_MACOS)
+    const QString expectedReports = expected;
+#else
+    const QString expectedReports = marker && documentsKnown ? documents + QStringLiteral("/KORVA Rivo/") : expected;
+#endif
+    QCOMPARE(reports, expectedReports);
+    QVERIFY(QFileInfo(reports).isDir());
+    QCOMPARE(QFileInfo(ToolsReportFilePath(reports, true, 7000, "Router")).absolutePath() + u'/', expectedReports);
+    QCOMPARE(QFileInfo::exists(documents), expectedReports.startsWith(documents));
 }
 
 QTEST_GUILESS_MAIN(AppDataFolderTest)
