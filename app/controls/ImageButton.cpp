@@ -32,16 +32,20 @@ public:
         return s;
     }
 
+    // Only a button the user can see and click can be pressed: a hidden one (or one in a hidden
+    // window) offers no action and ignores one asked for all the same.
+    static bool Pressable(const ImageButton* button) { return button->isEnabled() && button->isVisible(); }
+
     QStringList actionNames() const override {
         auto* button = static_cast<ImageButton*>(widget());
-        if (!button->isEnabled())
+        if (!Pressable(button))
             return {};
         return {button->IsCheckable() ? toggleAction() : pressAction()};
     }
 
     void doAction(const QString& actionName) override {
         auto* button = static_cast<ImageButton*>(widget());
-        if (button->isEnabled() && (actionName == pressAction() || actionName == toggleAction()))
+        if (Pressable(button) && (actionName == pressAction() || actionName == toggleAction()))
             Q_EMIT button->Clicked();
     }
 };

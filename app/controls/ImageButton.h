@@ -38,7 +38,8 @@ struct ButtonPictures {
 // Clicked(). Enter on a checkable button (a tick box) is left to its window.
 //
 // The caption is the button's accessible name ("Connect", "OK", ...). A checkable button (the
-// own-network tick box) reports itself as a check box with its checked state.
+// own-network tick box) reports itself as a check box with its checked state. Only a button that is
+// shown can be pressed by an assistive tool.
 class ImageButton : public ImageView {
     Q_OBJECT
 

@@ -344,8 +344,8 @@ void TfrmMain::ApplyToolsPanelLayout() {
         return;
     }
     tools_->ShowOpenPanelPicture();
-    tools_->SetWidePartReachable(true);
     ImgMain_Window_With_Tools_->show();
+    tools_->ShowWidePart(true);
     setFixedSize(ImgMain_Window_With_Tools_->size());
     CentreTitleAndStrip();
     // Wider now: placed again when the wide window would reach off the desktop.
@@ -360,7 +360,7 @@ void TfrmMain::ApplyNarrowLayout() {
         else
             setFocus(Qt::OtherFocusReason);
     }
-    tools_->SetWidePartReachable(false);
+    tools_->ShowWidePart(false);
     ImgMain_Window_With_Tools_->hide();
     setFixedSize(ImgMain_Window_Normal_->size());
     CentreTitleAndStrip();

@@ -140,6 +140,15 @@ void ChromeWidgetsTest::buttonsAndTickBoxDescribeThemselvesToAssistiveTools() {
     QCOMPARE(face->text(QAccessible::Name), QStringLiteral("Send File"));
     QCOMPARE(face->role(), QAccessible::Button);
     QSignalSpy clicks(&button, &ImageButton::Clicked);
+    button.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&button));
+    QCOMPARE(face->actionInterface()->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
+    face->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(clicks.count(), 1);
+    // A button out of sight cannot be pressed: it offers no action and ignores one asked for.
+    button.hide();
+    QVERIFY(face->state().invisible);
+    QVERIFY(face->actionInterface()->actionNames().isEmpty());
     face->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     QCOMPARE(clicks.count(), 1);
 

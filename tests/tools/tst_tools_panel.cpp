@@ -9,17 +9,20 @@
 #include "app/controls/ProgressRing.h"
 #include "link/LinkStatus.h"
 #include "support/FocusChecks.h"
+#include "support/LoopbackAddresses.h"
 #include "support/MainWindowFixture.h"
 #include "support/WidgetEvents.h"
 #include "tools/ToolListArithmetic.h"
 #include "tools/ToolsReport.h"
 #include "tools/ui/ToolsPanel.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWheelEvent>
@@ -89,6 +92,53 @@ void ExpectOutside() {
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("outside target window")));
 }
 
+// Every accessible object below `face`, depth first.
+void CollectAccessible(QAccessibleInterface* face, QList<QAccessibleInterface*>& all) {
+    for (int i = 0; i < face->childCount(); ++i) {
+        if (QAccessibleInterface* child = face->child(i)) {
+            all << child;
+            CollectAccessible(child, all);
+        }
+    }
+}
+
+QString AccessibleLabel(QAccessibleInterface* face) {
+    const QString name = face->object() ? face->object()->objectName() : QString();
+    return name.isEmpty() ? face->text(QAccessible::Name) : name;
+}
+
+// The objects of the window that assistive tools are told are on the screen (neither invisible nor
+// offscreen) while they lie wholly beyond the window's edges, where nobody sees them. (The title
+// strip reaches past the right edge; its part inside is seen.)
+QStringList ShownBeyondTheWindow(QWidget& window) {
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(&window);
+    const QRect frame = face->rect();
+    QList<QAccessibleInterface*> all;
+    CollectAccessible(face, all);
+    QStringList beyond;
+    for (QAccessibleInterface* child : all) {
+        const QAccessible::State state = child->state();
+        if (!state.invisible && !state.offscreen && !child->rect().isEmpty() && !frame.intersects(child->rect()))
+            beyond << AccessibleLabel(child);
+    }
+    return beyond;
+}
+
+// What an assistive tool finds on one of the tools panel's controls.
+struct SeenByAssistiveTools {
+    bool shown = false;
+    bool pressable = false; // offers the press action
+};
+
+SeenByAssistiveTools Seen(QWidget* control) {
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(control);
+    SeenByAssistiveTools seen;
+    seen.shown = !face->state().invisible;
+    if (QAccessibleActionInterface* actions = face->actionInterface())
+        seen.pressable = actions->actionNames().contains(QAccessibleActionInterface::pressAction());
+    return seen;
+}
+
 QByteArray ReadAll(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -117,6 +167,7 @@ private Q_SLOTS:
     void arrowKeysStepThroughEveryRow();
     void fetchProgressGoesOnTheRing();
     void fetchEndShowsTheFirstTenTools();
+    void closedPanelIsNeitherShownNorPressable();
 
     void generateWritesTheReportAndAsksToOpenIt();
     void reportThatCannotBeWrittenIsReportedAndNotOpened();
@@ -433,6 +484,54 @@ void ToolsPanelTest::fetchEndShowsTheFirstTenTools() {
         QCOMPARE(w.Tools().lbl_Tool_Name_Row()[size_t(row)]->text(),
                  row == 2 ? QString() : QStringLiteral("Cutter %1").arg(row + 1));
     }
+}
+
+// With the panel closed its controls lie beyond the narrow window's right edge: assistive tools must
+// neither be told they are showing nor be able to press them. Opening the panel shows them inside the
+// window; closing it hides them again.
+void ToolsPanelTest::closedPanelIsNeitherShownNorPressable() {
+    // A press that reached Get Tools would start a fetch (aimed at a loopback address nobody answers).
+    MainWindowFixture f([](SettingsRecord& r) { r.ControllerIp = loopback::ToolsPanel.OctetsAt(0); });
+    TfrmMain& w = *f.main;
+    ToolsPanel& tools = w.Tools();
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QSignalSpy fetchClicks(tools.Img_Get_Tools_Data(), &ImageButton::Clicked);
+    QSignalSpy reportClicks(tools.Img_Generate_Text_File(), &ImageButton::Clicked);
+
+    const auto verifyClosed = [&] {
+        QCOMPARE(w.width(), TfrmMain::NarrowWidth);
+        QCOMPARE(ShownBeyondTheWindow(w), QStringList());
+        for (QWidget* control : tools.WidePart())
+            QVERIFY2(!Seen(control).shown, qPrintable(control->objectName()));
+        for (ImageButton* button : {tools.Img_Get_Tools_Data(), tools.Img_Generate_Text_File()}) {
+            QVERIFY2(!Seen(button).pressable, qPrintable(button->objectName()));
+            // Asked all the same, the press does nothing.
+            QAccessible::queryAccessibleInterface(button)->actionInterface()->doAction(
+                QAccessibleActionInterface::pressAction());
+        }
+        QCOMPARE(fetchClicks.size(), 0);
+        QCOMPARE(reportClicks.size(), 0);
+        QCOMPARE(w.Link().LinkStatus.LinkState.load(), int(LinkNeverConnected));
+    };
+    verifyClosed();
+    if (QTest::currentTestFailed())
+        return;
+
+    Click(tools.Img_Button_Tools());
+    QCOMPARE(w.width(), TfrmMain::WideWidth);
+    QCOMPARE(ShownBeyondTheWindow(w), QStringList());
+    for (QWidget* control : tools.WidePart())
+        QVERIFY2(Seen(control).shown, qPrintable(control->objectName()));
+    QVERIFY(Seen(tools.Img_Get_Tools_Data()).pressable);
+    QVERIFY(Seen(tools.Img_Generate_Text_File()).pressable);
+
+    // Closed again as a screen reader closes it, by pressing Tools.
+    QAccessible::queryAccessibleInterface(tools.Img_Button_Tools())
+        ->actionInterface()
+        ->doAction(QAccessibleActionInterface::pressAction());
+    verifyClosed();
+    QVERIFY(f.errors.Texts().isEmpty());
 }
 
 void ToolsPanelTest::generateWritesTheReportAndAsksToOpenIt() {
