@@ -54,10 +54,10 @@ public:
     // Moves a shown message to the centre of `window` (the window the user now works in).
     void CentreOver(const QWidget* window);
 
-    ImageView* Img_Message_Window;
-    QLabel* lbl_Message;
-    ImageButton* Img_Button_OK;
-    FocusRing* Focus_Ring;
+    ImageView* Img_Message_Window = nullptr;
+    QLabel* lbl_Message = nullptr;
+    ImageButton* Img_Button_OK = nullptr;
+    FocusRing* Focus_Ring = nullptr;
 
     // Handlers.
     void FormShow();

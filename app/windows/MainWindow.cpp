@@ -56,6 +56,7 @@ TfrmMain::TfrmMain(SettingsStore& settings, TfrmConnect& connectWindow, QWidget*
       connectWindow_(connectWindow), link_(std::make_unique<LinkShared>()) {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QString::fromLatin1(look::WindowTitle));
+    setAccessibleName(QString::fromLatin1(look::MainWindowName));
     look::SetBackgroundColour(this, colour::WindowBackground);
     setAcceptDrops(true);
     setFixedSize(NarrowWidth, DesignHeight);

@@ -6,6 +6,7 @@
 #include "app/controls/OptimalFillLabel.h"
 #include "app/controls/TitleStrip.h"
 #include "app/controls/WindowChrome.h"
+#include "app/windows/Accessibility.h"
 #include "support/WidgetEvents.h"
 
 #include <QAccessible>
@@ -43,6 +44,7 @@ class ChromeWidgetsTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase() { InstallAccessibility(); }
     void buttonShowsThePictureOfEachPointerEvent_data();
     void buttonShowsThePictureOfEachPointerEvent();
     void buttonClicksOnlyOnALeftReleaseInside();

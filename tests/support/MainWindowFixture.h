@@ -4,6 +4,7 @@
 #include "app/controls/ImageView.h"
 #include "app/controls/OptimalFillLabel.h"
 #include "app/windows/ConnectWindow.h"
+#include "app/windows/Accessibility.h"
 #include "app/windows/MainWindow.h"
 #include "link/ConnectionController.h"
 #include "link/LinkPacket.h"
@@ -22,11 +23,12 @@
 
 namespace korva::test {
 
-// A connect window and a main window over fresh settings, with the error box replaced and the desktop
-// notifications recorded. The settings can be prepared before the main window's creation step reads
-// them.
+// A connect window and a main window over fresh settings, with the error box replaced, the desktop
+// notifications recorded and the program's accessibility factory installed. The settings can be
+// prepared before the main window's creation step reads them.
 struct MainWindowFixture {
     explicit MainWindowFixture(const std::function<void(SettingsRecord&)>& prepare = {}) {
+        InstallAccessibility();
         if (prepare) {
             prepare(settings.Record());
             settings.Store().SaveSettings();

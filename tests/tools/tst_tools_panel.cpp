@@ -168,6 +168,9 @@ private Q_SLOTS:
     void fetchProgressGoesOnTheRing();
     void fetchEndShowsTheFirstTenTools();
     void closedPanelIsNeitherShownNorPressable();
+    void toolListReadsEveryTool_data();
+    void toolListReadsEveryTool();
+    void focusedListTellsTheToolItsKeysBringUp();
 
     void generateWritesTheReportAndAsksToOpenIt();
     void reportThatCannotBeWrittenIsReportedAndNotOpened();
@@ -532,6 +535,84 @@ void ToolsPanelTest::closedPanelIsNeitherShownNorPressable() {
         ->doAction(QAccessibleActionInterface::pressAction());
     verifyClosed();
     QVERIFY(f.errors.Texts().isEmpty());
+}
+
+void ToolsPanelTest::toolListReadsEveryTool_data() {
+    QTest::addColumn<int>("toolCount");
+    QTest::addColumn<int>("firstTool"); // in the first row
+    QTest::newRow("32 tools, at the top") << 32 << 1;
+    QTest::newRow("100 tools, scrolled") << 100 << 47;
+    QTest::newRow("118 tools, the last page") << 118 << 109;
+}
+
+// To a screen reader the list holds every tool the list scrolls over, not only the ten rows shown:
+// those lie where their rows are, the others are offscreen.
+void ToolsPanelTest::toolListReadsEveryTool() {
+    QFETCH(int, toolCount);
+    QFETCH(int, firstTool);
+    PanelRig rig(toolCount);
+    QVERIFY(rig.exposed);
+    rig.w.Link().Tools()[7] = "6 mm end mill";
+    rig.w.Link().Tools()[8] = "-";
+    rig.tools.ScrollToFirstRow(firstTool - 1);
+    QCOMPARE(rig.tools.FirstShownTool(), firstTool);
+
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(rig.tools.lbl_Tools_Sliderbar_Back());
+    QCOMPARE(list->role(), QAccessible::List);
+    QCOMPARE(list->text(QAccessible::Name), QStringLiteral("Tool list"));
+    QVERIFY(list->state().focusable);
+    QCOMPARE(list->childCount(), toolCount);
+    QVERIFY(!list->child(toolCount));
+    for (int index = 0; index < toolCount; ++index) {
+        const int tool = index + 1;
+        QAccessibleInterface* item = list->child(index);
+        QVERIFY(item);
+        QCOMPARE(item->role(), QAccessible::ListItem);
+        QCOMPARE(item->parent(), list);
+        QCOMPARE(list->indexOfChild(item), index);
+        const QString name = tool == 7 ? QStringLiteral("6 mm end mill")
+                             : tool == 8 ? QStringLiteral("no name")
+                                         : QStringLiteral("T%1").arg(tool);
+        QCOMPARE(item->text(QAccessible::Name), QStringLiteral("Tool %1: %2").arg(tool).arg(name));
+        QVERIFY(!item->state().invisible);
+        const int row = tool - firstTool;
+        const bool shown = row >= 0 && row < 10;
+        QVERIFY2(item->state().offscreen == !shown, qPrintable(item->text(QAccessible::Name)));
+        if (!shown)
+            continue;
+        QLabel* number = rig.tools.lbl_Tool_No_Row()[size_t(row)];
+        QLabel* label = rig.tools.lbl_Tool_Name_Row()[size_t(row)];
+        const QRect place = QRect(number->mapToGlobal(QPoint(0, 0)), number->size())
+                                .united(QRect(label->mapToGlobal(QPoint(0, 0)), label->size()));
+        QCOMPARE(item->rect(), place);
+        QCOMPARE(list->childAt(place.center().x(), place.center().y()), item);
+    }
+}
+
+// The focused list scrolled by a key: the item of the tool now in the first row is the focused one,
+// the one a screen reader reads.
+void ToolsPanelTest::focusedListTellsTheToolItsKeysBringUp() {
+    PanelRig rig(100);
+    QVERIFY(rig.exposed);
+    QVERIFY(ShowActive(rig.w));
+    QLabel* track = rig.tools.lbl_Tools_Sliderbar_Back();
+    track->setFocus(Qt::TabFocusReason);
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(track);
+    QCOMPARE(list->focusChild(), list->child(0));
+    QVERIFY(list->child(0)->state().focused);
+
+    PressKey(Qt::Key_PageDown);
+    QCOMPARE(rig.tools.FirstShownTool(), 11);
+    QCOMPARE(list->focusChild(), list->child(10));
+    QCOMPARE(list->focusChild()->text(QAccessible::Name), QStringLiteral("Tool 11: T11"));
+    QVERIFY(list->child(10)->state().focused);
+    QVERIFY(!list->child(0)->state().focused);
+
+    // Not focused, the list has no focused item.
+    rig.w.Tools().Img_Button_Tools()->setFocus(Qt::TabFocusReason);
+    rig.tools.ScrollToFirstRow(30);
+    QVERIFY(!list->focusChild());
+    QVERIFY(!list->child(30)->state().focused);
 }
 
 void ToolsPanelTest::generateWritesTheReportAndAsksToOpenIt() {

@@ -12,10 +12,13 @@
 #include "link/LinkStatus.h"
 #include "look/Colours.h"
 #include "look/TextSizes.h"
+#include "tools/ToolListTexts.h"
 #include "tools/ToolsReport.h"
 #include "tools/ui/QrCodeExport.h"
+#include "tools/ui/ToolListAccessible.h"
 #include "transfer/CurrentFile.h"
 
+#include <QAccessible>
 #include <QDateTime>
 #include <QKeyEvent>
 #include <QLabel>
@@ -104,9 +107,9 @@ ToolsPanel::ToolsPanel(QWidget* window, ConnectionController& controller, Progre
     Img_Tools_Scrollbar_->setGeometry(ThumbLeft, ThumbTopAtCreation, ThumbWidth, ThumbHeightAtCreation);
 
     // The track lies above the thumb and takes the pointer over the whole scroll bar.
-    lbl_Tools_Sliderbar_Back_ = new QLabel(this);
+    lbl_Tools_Sliderbar_Back_ = new ToolListTrack(this);
     lbl_Tools_Sliderbar_Back_->setObjectName(QStringLiteral("lbl_Tools_Sliderbar_Back"));
-    lbl_Tools_Sliderbar_Back_->setAccessibleName(QStringLiteral("Tool list scroll bar"));
+    lbl_Tools_Sliderbar_Back_->setAccessibleName(QStringLiteral("Tool list"));
     lbl_Tools_Sliderbar_Back_->setGeometry(TrackLeft, TrackTop, TrackWidth, TrackHeight);
     lbl_Tools_Sliderbar_Back_->installEventFilter(this);
 
@@ -224,6 +227,7 @@ void ToolsPanel::PositionToolList(int y) {
     const int thumbHeight = Img_Tools_Scrollbar_->height();
     const int top = toollist::ThumbTop(y, thumbHeight, track.top(), track.height());
     Img_Tools_Scrollbar_->move(Img_Tools_Scrollbar_->x(), top);
+    const int before = firstShown_;
     firstShown_ =
         toollist::FirstRow(top, thumbHeight, track.top(), track.height(), ListToolCount, ListVisibleRows);
     for (int row = 0; row < toollist::VisibleRows; ++row) {
@@ -231,6 +235,16 @@ void ToolsPanel::PositionToolList(int y) {
         lbl_Tool_No_Row_[size_t(row)]->setText(QString::number(tool));
         lbl_Tool_Name_Row_[size_t(row)]->setText(QString::fromUtf8(link_.ToolName(tool)));
     }
+    // The focused list scrolled: the tool now in its first row is the one a screen reader reads.
+    if (firstShown_ != before && lbl_Tools_Sliderbar_Back_->hasFocus()) {
+        QAccessibleEvent focus(lbl_Tools_Sliderbar_Back_, QAccessible::Focus);
+        focus.setChild(firstShown_);
+        QAccessible::updateAccessibility(&focus);
+    }
+}
+
+QString ToolsPanel::ToolItemText(int tool) const {
+    return toollist::ToolItemText(tool, link_.ToolName(tool));
 }
 
 void ToolsPanel::ScrollToFirstRow(int first) {

@@ -36,7 +36,8 @@ struct NC_File_To_Send_Structure;
 // forwards). From the keyboard the track takes the focus in the wide window and scrolls the list by
 // rows: the arrow keys one tool, Page Up and Page Down ten, Home and End to the first and the last
 // page. A click on the toggle saves the panel's new state; the window then lays itself out for it
-// (LayoutChanged).
+// (LayoutChanged). To assistive tools the track is the tool list, with an item for every tool
+// (ToolListAccessible.h).
 class ToolsPanel : public FeaturePanel {
     Q_OBJECT
 
@@ -103,6 +104,9 @@ public:
 
     // The tool number shown in the first row.
     int FirstShownTool() const { return firstShown_ + 1; }
+
+    // What assistive tools read for a tool of the list: "Tool 7: 6 mm end mill", "Tool 7: no name".
+    QString ToolItemText(int tool) const;
 
     // Shows the tool at index `first` (0 for tool 1) in the first row, the thumb placed to match; kept
     // within the list.
