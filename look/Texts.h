@@ -10,6 +10,13 @@ namespace korva::look {
 
 inline constexpr char WindowTitle[] = "KORVA Rivo";
 
+// The windows' names for assistive tools: every window shows the caption above, so each has a name of
+// its own that says which window it is.
+inline constexpr char MainWindowName[] = "KORVA Rivo";
+inline constexpr char ConnectWindowName[] = "Connect to KORVA";
+inline constexpr char MessageWindowName[] = "Message";
+inline constexpr char StopQuestionName[] = "Stop sending?";
+
 // The machine name caption while the settings hold no name.
 inline constexpr char DefaultMachineName[] = "KORVA";
 

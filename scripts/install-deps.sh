@@ -13,7 +13,9 @@ set -euo pipefail
 # generator finds the executables with it) make the Debian package; desktop-file-utils,
 # shared-mime-info and appstream check the desktop entry, the MIME file and the metainfo; lintian
 # checks the package and binutils (readelf) the hardening of the program. fonts-dejavu-extra has
-# the condensed face the windows are laid out for (the package depends on it as well).
+# the condensed face the windows are laid out for (the package depends on it as well). at-spi2-core
+# (the accessibility bus), python3-gi and gir1.2-atspi-2.0 (Python's Atspi) let the screen-reader
+# test read the main window through AT-SPI, as a screen reader does, on Xvfb with a private bus.
 packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-svg-dev qt6-qpa-plugins libgl1-mesa-dev
@@ -22,6 +24,7 @@ packages=(
     locales
     clang libclang-rt-dev llvm
     dbus-daemon dunst
+    at-spi2-core python3-gi gir1.2-atspi-2.0
     dpkg-dev file desktop-file-utils shared-mime-info appstream lintian binutils
 )
 locale_gen=${KORVA_LOCALE_GEN:-/etc/locale.gen}

@@ -4,66 +4,12 @@
 #include "assets/Pictures.h"
 
 #include <QAccessible>
-#include <QAccessibleWidget>
 #include <QKeyEvent>
 #include <QMouseEvent>
 
 namespace korva {
 
-namespace {
-
-// What assistive tools see: a push button named by its caption, or a check box with its state.
-class ImageButtonAccessible : public QAccessibleWidget {
-public:
-    explicit ImageButtonAccessible(ImageButton* button) : QAccessibleWidget(button, QAccessible::Button) {}
-
-    QAccessible::Role role() const override {
-        return static_cast<ImageButton*>(widget())->IsCheckable() ? QAccessible::CheckBox
-                                                                  : QAccessible::Button;
-    }
-
-    QAccessible::State state() const override {
-        QAccessible::State s = QAccessibleWidget::state();
-        auto* button = static_cast<ImageButton*>(widget());
-        if (button->IsCheckable()) {
-            s.checkable = true;
-            s.checked = button->IsChecked();
-        }
-        return s;
-    }
-
-    QStringList actionNames() const override {
-        auto* button = static_cast<ImageButton*>(widget());
-        if (!button->isEnabled())
-            return {};
-        return {button->IsCheckable() ? toggleAction() : pressAction()};
-    }
-
-    void doAction(const QString& actionName) override {
-        auto* button = static_cast<ImageButton*>(widget());
-        if (button->isEnabled() && (actionName == pressAction() || actionName == toggleAction()))
-            Q_EMIT button->Clicked();
-    }
-};
-
-QAccessibleInterface* ImageButtonAccessibleFactory(const QString& className, QObject* object) {
-    if (className == QLatin1String("korva::ImageButton") && object && object->isWidgetType())
-        return new ImageButtonAccessible(static_cast<ImageButton*>(object));
-    return nullptr;
-}
-
-void InstallAccessibleFactoryOnce() {
-    static const bool installed = [] {
-        QAccessible::installFactory(ImageButtonAccessibleFactory);
-        return true;
-    }();
-    (void)installed;
-}
-
-} // namespace
-
 ImageButton::ImageButton(const QString& caption, QWidget* parent) : ImageView(parent) {
-    InstallAccessibleFactoryOnce();
     setAccessibleName(caption);
     SetStretchToFill(true);
 }

@@ -37,8 +37,9 @@ struct ButtonPictures {
 // for a button that is not checkable, show the pressed and then the release picture and emit
 // Clicked(). Enter on a checkable button (a tick box) is left to its window.
 //
-// The caption is the button's accessible name ("Connect", "OK", ...). A checkable button (the
-// own-network tick box) reports itself as a check box with its checked state.
+// The caption is the button's accessible name ("Connect", "OK", ...). To assistive tools
+// (AccessibleControls.h) it is a push button, or a checkable one (the own-network tick box) a check
+// box with its checked state, pressable while it is shown.
 class ImageButton : public ImageView {
     Q_OBJECT
 

@@ -86,6 +86,7 @@ TfrmMessage::TfrmMessage(SettingsLoadStatus loadStatus, QWidget* mainWindow, QWi
       mainWindow_(mainWindow) {
     setObjectName(QStringLiteral("frmMessage"));
     setWindowTitle(QString::fromLatin1(look::WindowTitle));
+    setAccessibleName(QString::fromLatin1(look::MessageWindowName));
     look::SetBackgroundColour(this, colour::WindowBackground);
     setAcceptDrops(true);
 

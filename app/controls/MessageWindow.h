@@ -67,10 +67,10 @@ public:
     // alike, but tells PutAside(), not Dismissed().
     void PutAway();
 
-    ImageView* Img_Message_Window;
-    QLabel* lbl_Message;
-    ImageButton* Img_Button_OK;
-    FocusRing* Focus_Ring;
+    ImageView* Img_Message_Window = nullptr;
+    QLabel* lbl_Message = nullptr;
+    ImageButton* Img_Button_OK = nullptr;
+    FocusRing* Focus_Ring = nullptr;
 
     // Handlers.
     void FormShow();

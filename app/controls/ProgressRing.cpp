@@ -6,14 +6,23 @@
 #include "look/Colours.h"
 #include "look/TextSizes.h"
 
+#include <QAccessible>
 #include <QLabel>
 
 namespace korva {
 
+void ProgressRingView::SetPercentage(int percentage) {
+    if (percentage_ == percentage)
+        return;
+    percentage_ = percentage;
+    QAccessibleValueChangeEvent event(this, percentage);
+    QAccessible::updateAccessibility(&event);
+}
+
 ProgressRing::ProgressRing(QWidget* window) : QObject(window) {
     setObjectName(QStringLiteral("ProgressRing"));
 
-    Img_ProgressBar = new ImageView(window);
+    Img_ProgressBar = new ProgressRingView(window);
     Img_ProgressBar->setObjectName(QStringLiteral("Img_ProgressBar"));
     Img_ProgressBar->setAccessibleName(QStringLiteral("Progress"));
     Img_ProgressBar->SetPicture(assets::ProgressRing(FullPicture));
@@ -34,6 +43,7 @@ void ProgressRing::ShowProgressRing(std::int32_t n) {
         shownPicture_ = n;
     }
     lbl_Progress_Bar_Percentage->setText(QString::number(n) + QLatin1Char('%'));
+    Img_ProgressBar->SetPercentage(n);
 }
 
 } // namespace korva

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/controls/ImageView.h"
+
 #include <QObject>
 #include <cstdint>
 
@@ -8,7 +10,21 @@ class QWidget;
 
 namespace korva {
 
-class ImageView;
+// The ring picture: an image control that also keeps the number shown inside the ring, which it
+// reports to assistive tools as a progress bar's value (0 to 100; the number as shown, also outside).
+class ProgressRingView : public ImageView {
+    Q_OBJECT
+
+public:
+    explicit ProgressRingView(QWidget* parent = nullptr) : ImageView(parent) {}
+
+    // The percentage shown (100 at creation); a change is told to assistive tools.
+    int Percentage() const { return percentage_; }
+    void SetPercentage(int percentage);
+
+private:
+    int percentage_ = 100;
+};
 
 // The progress ring of the main window: the ring picture `Img_ProgressBar` (63,100, 142 x 142) and
 // the percentage `lbl_Progress_Bar_Percentage` inside it (96,120, 75 x 40, centred, #65E2FC,
@@ -23,7 +39,7 @@ public:
 
     explicit ProgressRing(QWidget* window);
 
-    ImageView* Img_ProgressBar;
+    ProgressRingView* Img_ProgressBar;
     QLabel* lbl_Progress_Bar_Percentage;
 
     // Draws ring picture n (0 to 100; any other n keeps the picture shown) and writes n followed

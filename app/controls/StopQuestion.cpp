@@ -19,6 +19,7 @@ TfrmStopQuestion::TfrmStopQuestion(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
     setObjectName(QStringLiteral("frmStopQuestion"));
     setWindowTitle(QString::fromLatin1(look::WindowTitle));
+    setAccessibleName(QString::fromLatin1(look::StopQuestionName));
     look::SetBackgroundColour(this, colour::WindowBackground);
     // While it waits for its answer nothing else of the program takes input.
     setWindowModality(Qt::ApplicationModal);

@@ -49,11 +49,11 @@ public:
     // Whether a question waits for its answer.
     bool IsAsking() const { return loop_ != nullptr; }
 
-    ImageView* Img_Question_Window;
-    QLabel* lbl_Question;
-    ImageButton* Img_Button_Stop;
-    ImageButton* Img_Button_Keep_Sending;
-    FocusRing* Focus_Ring;
+    ImageView* Img_Question_Window = nullptr;
+    QLabel* lbl_Question = nullptr;
+    ImageButton* Img_Button_Stop = nullptr;
+    ImageButton* Img_Button_Keep_Sending = nullptr;
+    FocusRing* Focus_Ring = nullptr;
 
     // Handlers.
     void Img_Button_StopClick();

@@ -6,6 +6,7 @@
 #include "app/core/AppDataFolder.h"
 #include "app/core/SettingsRecord.h"
 #include "app/launch/FileHandOver.h"
+#include "app/windows/Accessibility.h"
 #include "app/windows/ConnectWindow.h"
 #include "app/windows/MainWindow.h"
 #include "app/windows/SplashWindow.h"
@@ -58,6 +59,7 @@ AppShell::~AppShell() {
 }
 
 void AppShell::Create() {
+    InstallAccessibility();
     splash_ = new TfrmStartup_Screen(*settings_);
     connect_ = new TfrmConnect(*settings_, splash_->lbl_VersionInfo->text());
     main_ = new TfrmMain(*settings_, *connect_, nullptr, notifier_.get());

@@ -52,6 +52,7 @@ TfrmConnect::TfrmConnect(SettingsStore& settings, const QString& versionText, QW
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), settings_(settings) {
     setObjectName(QStringLiteral("frmConnect"));
     setWindowTitle(QString::fromLatin1(look::WindowTitle));
+    setAccessibleName(QString::fromLatin1(look::ConnectWindowName));
     look::SetBackgroundColour(this, colour::WindowBackground);
 
     ImgMain_Window = new ImageView(this);
@@ -131,6 +132,7 @@ TfrmConnect::TfrmConnect(SettingsStore& settings, const QString& versionText, QW
     look::StyleLabel(Label_Docs_Link, colour::Accent, textsize::Small);
     Label_Docs_Link->setAlignment(Qt::AlignCenter);
     Label_Docs_Link->setCursor(Qt::PointingHandCursor);
+    Label_Docs_Link->SetLink(true); // a link to assistive tools, pressed as clicked
     Label_Docs_Link->move(62, 367);
     Label_Docs_Link->adjustSize();
 

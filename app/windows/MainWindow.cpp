@@ -56,6 +56,7 @@ TfrmMain::TfrmMain(SettingsStore& settings, TfrmConnect& connectWindow, QWidget*
       connectWindow_(connectWindow), link_(std::make_unique<LinkShared>()) {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QString::fromLatin1(look::WindowTitle));
+    setAccessibleName(QString::fromLatin1(look::MainWindowName));
     look::SetBackgroundColour(this, colour::WindowBackground);
     setAcceptDrops(true);
     setFixedSize(NarrowWidth, DesignHeight);
@@ -352,8 +353,8 @@ void TfrmMain::ApplyToolsPanelLayout() {
         return;
     }
     tools_->ShowOpenPanelPicture();
-    tools_->SetWidePartReachable(true);
     ImgMain_Window_With_Tools_->show();
+    tools_->ShowWidePart(true);
     setFixedSize(ImgMain_Window_With_Tools_->size());
     CentreTitleAndStrip();
     // Wider now: placed again when the wide window would reach off the desktop.
@@ -368,7 +369,7 @@ void TfrmMain::ApplyNarrowLayout() {
         else
             setFocus(Qt::OtherFocusReason);
     }
-    tools_->SetWidePartReachable(false);
+    tools_->ShowWidePart(false);
     ImgMain_Window_With_Tools_->hide();
     setFixedSize(ImgMain_Window_Normal_->size());
     CentreTitleAndStrip();

@@ -6,6 +6,7 @@
 #include "app/controls/OptimalFillLabel.h"
 #include "app/controls/TitleStrip.h"
 #include "app/controls/WindowChrome.h"
+#include "app/windows/Accessibility.h"
 #include "support/WidgetEvents.h"
 
 #include <QAccessible>
@@ -43,6 +44,7 @@ class ChromeWidgetsTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase() { InstallAccessibility(); }
     void buttonShowsThePictureOfEachPointerEvent_data();
     void buttonShowsThePictureOfEachPointerEvent();
     void buttonClicksOnlyOnALeftReleaseInside();
@@ -140,6 +142,15 @@ void ChromeWidgetsTest::buttonsAndTickBoxDescribeThemselvesToAssistiveTools() {
     QCOMPARE(face->text(QAccessible::Name), QStringLiteral("Send File"));
     QCOMPARE(face->role(), QAccessible::Button);
     QSignalSpy clicks(&button, &ImageButton::Clicked);
+    button.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&button));
+    QCOMPARE(face->actionInterface()->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
+    face->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(clicks.count(), 1);
+    // A button out of sight cannot be pressed: it offers no action and ignores one asked for.
+    button.hide();
+    QVERIFY(face->state().invisible);
+    QVERIFY(face->actionInterface()->actionNames().isEmpty());
     face->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     QCOMPARE(clicks.count(), 1);
 

@@ -38,7 +38,7 @@ namespace {
 const QString VersionText = QStringLiteral("KORVA Rivo v2.12\nBuild: 7 March 2024");
 
 // A connect window over fresh settings, with the error box and the browser replaced, and the
-// program's message window.
+// program's message window; the program's accessibility factory is installed.
 struct ConnectFixture {
     TempSettings settings;
     ErrorCapture errors;
@@ -49,6 +49,7 @@ struct ConnectFixture {
     QSignalSpy connects{&window, &TfrmConnect::StartConnectionRequested};
 
     ConnectFixture() {
+        InstallAccessibility();
         mainWindow.resize(268, 435);
         window.SetMainWindow(&mainWindow);
         window.FillFromSettings();
@@ -109,6 +110,7 @@ private Q_SLOTS:
     void closingStoresThePositionOnlyWhileNotConnected_data();
     void closingStoresThePositionOnlyWhileNotConnected();
     void docsLinkVersionAndTitleOpenTheDocumentation();
+    void docsLinkIsALinkToAssistiveTools();
     void titleGroupIsCentred();
     void chromeSitsInPlace();
     void controlsCarryTheirAccessibleNames();
@@ -467,6 +469,31 @@ void ConnectWindowTest::docsLinkVersionAndTitleOpenTheDocumentation() {
     Click(f.window.lbl_Machine_Name_Hint);
     Click(f.window.lbl_Connected_To_My_KORVA);
     QCOMPARE(f.opened.Urls().size(), 3);
+}
+
+// A screen reader finds the documentation line as a link and opens it as a click does; out of sight
+// (the window hidden) it cannot be pressed.
+void ConnectWindowTest::docsLinkIsALinkToAssistiveTools() {
+    ConnectFixture f;
+    f.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+    QAccessibleInterface* link = QAccessible::queryAccessibleInterface(f.window.Label_Docs_Link);
+    QCOMPARE(link->role(), QAccessible::Link);
+    QCOMPARE(link->text(QAccessible::Name), QStringLiteral("KORVA Documentation"));
+    QVERIFY(link->state().linked);
+    QAccessibleActionInterface* actions = link->actionInterface();
+    QVERIFY(actions);
+    QVERIFY(actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    actions->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(f.opened.Urls(), (QList<QUrl>{QUrl(QStringLiteral("https://docs.korva.example/rivo"))}));
+
+    f.window.hide();
+    QVERIFY(!actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    actions->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(f.opened.Urls().size(), 1);
+    // The other labels stay labels.
+    QCOMPARE(QAccessible::queryAccessibleInterface(f.window.lbl_Machine_Name_Hint)->role(),
+             QAccessible::StaticText);
 }
 
 void ConnectWindowTest::titleGroupIsCentred() {

@@ -5,9 +5,11 @@
 #include "app/controls/FocusRing.h"
 #include "app/controls/ImageButton.h"
 #include "app/controls/ImageView.h"
+#include "app/controls/MessageWindow.h"
 #include "app/controls/OptimalFillLabel.h"
 #include "app/controls/ProgressRing.h"
 #include "app/controls/StatusLineLabel.h"
+#include "app/controls/StopQuestion.h"
 #include "app/controls/TitleStrip.h"
 #include "app/controls/WindowChrome.h"
 #include "link/ConnectionController.h"
@@ -109,6 +111,7 @@ private Q_SLOTS:
     void creationStepFillsTheWindowAndTheConnectWindow();
     void emptyMachineNameStaysEmptyAtCreation();
     void labelsAndButtonsAreNamedForAssistiveTools();
+    void windowsHaveNamesOfTheirOwn();
     void connectingViewShowsTheAddressAndBlinks();
     void statusLineTextIsNeverCut_data();
     void statusLineTextIsNeverCut();
@@ -353,6 +356,36 @@ void MainWindowTest::labelsAndButtonsAreNamedForAssistiveTools() {
     QCOMPARE(w.Status().lbl_Machine_Status()->textFormat(), Qt::PlainText);
     QCOMPARE(w.Tools().lbl_Tool_Name_Row()[0]->textFormat(), Qt::PlainText);
     QCOMPARE(w.Transfer().lbl_NC_File_Name()->textFormat(), Qt::PlainText);
+}
+
+// Every window shows the caption "KORVA Rivo"; to a screen reader each has a name that tells which
+// window it is and the role of what it is; the two notice windows are described by their text.
+void MainWindowTest::windowsHaveNamesOfTheirOwn() {
+    MainWindowFixture f;
+    TfrmMessage message(SettingsLoadStatus::Verified, f.main.get());
+    message.ShowMessage(QStringLiteral("Mapped folder\n/home/cnc/JOBS"));
+    TfrmStopQuestion question;
+    question.SetText(QStringLiteral("part.nc is being sent (15 %). Stop sending?"));
+    struct Case {
+        QWidget* window;
+        QString name;
+        QAccessible::Role role;
+        QString description;
+    };
+    const Case cases[] = {
+        {f.main.get(), QStringLiteral("KORVA Rivo"), QAccessible::Window, QString()},
+        {f.connectWindow.get(), QStringLiteral("Connect to KORVA"), QAccessible::Window, QString()},
+        {&message, QStringLiteral("Message"), QAccessible::AlertMessage, QStringLiteral("Mapped folder\n/home/cnc/JOBS")},
+        {&question, QStringLiteral("Stop sending?"), QAccessible::Dialog,
+         QStringLiteral("part.nc is being sent (15 %). Stop sending?")},
+    };
+    for (const Case& c : cases) {
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(c.window);
+        QCOMPARE(face->text(QAccessible::Name), c.name);
+        QCOMPARE(face->role(), c.role);
+        QCOMPARE(face->text(QAccessible::Description), c.description);
+        QCOMPARE(c.window->windowTitle(), QStringLiteral("KORVA Rivo"));
+    }
 }
 
 void MainWindowTest::connectingViewShowsTheAddressAndBlinks() {
@@ -729,6 +762,16 @@ void MainWindowTest::progressRingShowsPictureAndPercentage() {
     w.Status().Ring().ShowProgressRing(n);
     QCOMPARE(w.Status().Ring().ShownPicture(), picture);
     QCOMPARE(w.Status().lbl_Progress_Bar_Percentage()->text(), text);
+    // To a screen reader the ring is a progress bar whose value is the percentage shown.
+    QAccessibleInterface* ring = QAccessible::queryAccessibleInterface(w.Status().Ring().Img_ProgressBar);
+    QCOMPARE(ring->role(), QAccessible::ProgressBar);
+    QCOMPARE(ring->text(QAccessible::Name), QStringLiteral("Progress"));
+    QAccessibleValueInterface* value = ring->valueInterface();
+    QVERIFY(value);
+    QCOMPARE(value->currentValue().toInt(), n);
+    QCOMPARE(value->minimumValue().toInt(), 0);
+    QCOMPARE(value->maximumValue().toInt(), 100);
+    QCOMPARE(ring->text(QAccessible::Value), text);
     if (picture == first)
         QCOMPARE(w.Status().Ring().Img_ProgressBar->Picture().toImage(), firstPicture);
     else

@@ -5,6 +5,7 @@
 #include "app/controls/ImageView.h"
 #include "app/controls/MessageWindow.h"
 #include "app/controls/StopQuestion.h"
+#include "app/windows/Accessibility.h"
 #include "support/AppTestSupport.h"
 #include "support/WidgetEvents.h"
 
@@ -25,6 +26,7 @@ class MessageWindowTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase() { InstallAccessibility(); }
     void creationShowsTheSettingsNotice_data();
     void creationShowsTheSettingsNotice();
     void controlsSitAtTheirPlacesWithTheirLook();

@@ -50,6 +50,8 @@ inline constexpr Block LinkNotifications{95, 2};
 inline constexpr Block ConnectWindow{187, 1};
 inline constexpr Block FileHandOver{189, 2};
 inline constexpr Block LaunchProcesses{191, 8};
+inline constexpr Block ToolsPanel{230, 1};
+inline constexpr Block AssistiveTools{231, 1};
 
 // Taken outside the tests, by programs with their own constant: the lock-step benchmark, the idle
 // benchmark, the screenshot tool, the transfer benchmark and the soak benchmark (whose korva-sim
@@ -67,7 +69,8 @@ inline constexpr Block AllBlocks[] = {UdpSocket,         RequestSender,  Control
                                       TransferWindow,    BenchLockstep,  BenchIdle,
                                       Screenshots,       BenchTransfer,  LinkLateReplies,
                                       LinkNotifications, BenchSoak,      ConnectWindow,
-                                      FileHandOver,      LaunchProcesses};
+                                      FileHandOver,      LaunchProcesses,      ToolsPanel,
+                                      AssistiveTools};
 
 constexpr bool BlocksAreApart() {
     for (const Block& a : AllBlocks) {

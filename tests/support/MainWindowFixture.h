@@ -4,6 +4,7 @@
 #include "app/controls/ImageView.h"
 #include "app/controls/OptimalFillLabel.h"
 #include "app/windows/ConnectWindow.h"
+#include "app/windows/Accessibility.h"
 #include "app/windows/MainWindow.h"
 #include "link/ConnectionController.h"
 #include "link/LinkPacket.h"
@@ -22,11 +23,12 @@
 
 namespace korva::test {
 
-// A connect window and a main window over fresh settings, with the error box replaced and the desktop
-// notifications recorded. The settings can be prepared before the main window's creation step reads
-// them.
+// A connect window and a main window over fresh settings, with the error box replaced, the desktop
+// notifications recorded and the program's accessibility factory installed. The settings can be
+// prepared before the main window's creation step reads them.
 struct MainWindowFixture {
     explicit MainWindowFixture(const std::function<void(SettingsRecord&)>& prepare = {}) {
+        InstallAccessibility();
         if (prepare) {
             prepare(settings.Record());
             settings.Store().SaveSettings();
@@ -45,28 +47,34 @@ struct MainWindowFixture {
     std::unique_ptr<TfrmMain> main; // destroyed first
 };
 
-// The controls of the connected view, in one list for every test. The connecting view hides all of
-// them except the file line (lbl_NC_File_Name), which tells the address it is trying.
+// The controls of the connected view, in one list for every test: those of the narrow window and,
+// while the window is wide (the tools panel open), the panel's two buttons. The connecting view hides
+// all of them except the file line (lbl_NC_File_Name), which tells the address it is trying.
 inline QList<QWidget*> ConnectedViewControls(TfrmMain& w) {
-    return {w.Status().lbl_Progress_Bar_Percentage(),
-            w.Transfer().Img_Drop_NC_File(),
-            w.Transfer().lbl_NC_File_Name(),
-            w.Transfer().lbl_NC_File_Sent_Time(),
-            w.Transfer().Img_Send_File_Connect(),
-            w.Tools().Img_Button_Tools(),
-            w.Status().lbl_Jobs(),
-            w.Status().Img_Button_Parts_Reset(),
-            w.Status().lbl_KORVA_Info(),
-            w.Tools().Img_Get_Tools_Data(),
-            w.Tools().Img_Generate_Text_File(),
-            w.Transfer().Edit_KORVA_Folder(),
-            w.Transfer().Img_Editbox_KORVA_Folder_Name()};
+    QList<QWidget*> controls{w.Status().lbl_Progress_Bar_Percentage(),
+                             w.Transfer().Img_Drop_NC_File(),
+                             w.Transfer().lbl_NC_File_Name(),
+                             w.Transfer().lbl_NC_File_Sent_Time(),
+                             w.Transfer().Img_Send_File_Connect(),
+                             w.Tools().Img_Button_Tools(),
+                             w.Status().lbl_Jobs(),
+                             w.Status().Img_Button_Parts_Reset(),
+                             w.Status().lbl_KORVA_Info(),
+                             w.Transfer().Edit_KORVA_Folder(),
+                             w.Transfer().Img_Editbox_KORVA_Folder_Name()};
+    if (w.width() == TfrmMain::WideWidth)
+        controls << w.Tools().Img_Get_Tools_Data() << w.Tools().Img_Generate_Text_File();
+    return controls;
 }
 
-// The connected view's controls that the connecting view hides.
+// The connected view's controls that the connecting view hides, and the whole of the tools panel's
+// wide part (the connecting window is narrow).
 inline QList<QWidget*> HiddenWhileConnecting(TfrmMain& w) {
     QList<QWidget*> controls = ConnectedViewControls(w);
     controls.removeOne(w.Transfer().lbl_NC_File_Name());
+    for (QWidget* control : w.Tools().WidePart())
+        if (!controls.contains(control))
+            controls << control;
     return controls;
 }
 

@@ -9,18 +9,21 @@
 #include "app/controls/ProgressRing.h"
 #include "link/LinkStatus.h"
 #include "support/FocusChecks.h"
+#include "support/LoopbackAddresses.h"
 #include "support/MainWindowFixture.h"
 #include "support/WidgetEvents.h"
 #include "tools/ToolListArithmetic.h"
 #include "tools/ToolsReport.h"
 #include "tools/ui/ToolsPanel.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWheelEvent>
@@ -91,6 +94,53 @@ void ExpectOutside() {
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("outside target window")));
 }
 
+// Every accessible object below `face`, depth first.
+void CollectAccessible(QAccessibleInterface* face, QList<QAccessibleInterface*>& all) {
+    for (int i = 0; i < face->childCount(); ++i) {
+        if (QAccessibleInterface* child = face->child(i)) {
+            all << child;
+            CollectAccessible(child, all);
+        }
+    }
+}
+
+QString AccessibleLabel(QAccessibleInterface* face) {
+    const QString name = face->object() ? face->object()->objectName() : QString();
+    return name.isEmpty() ? face->text(QAccessible::Name) : name;
+}
+
+// The objects of the window that assistive tools are told are on the screen (neither invisible nor
+// offscreen) while they lie wholly beyond the window's edges, where nobody sees them. (The title
+// strip reaches past the right edge; its part inside is seen.)
+QStringList ShownBeyondTheWindow(QWidget& window) {
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(&window);
+    const QRect frame = face->rect();
+    QList<QAccessibleInterface*> all;
+    CollectAccessible(face, all);
+    QStringList beyond;
+    for (QAccessibleInterface* child : all) {
+        const QAccessible::State state = child->state();
+        if (!state.invisible && !state.offscreen && !child->rect().isEmpty() && !frame.intersects(child->rect()))
+            beyond << AccessibleLabel(child);
+    }
+    return beyond;
+}
+
+// What an assistive tool finds on one of the tools panel's controls.
+struct SeenByAssistiveTools {
+    bool shown = false;
+    bool pressable = false; // offers the press action
+};
+
+SeenByAssistiveTools Seen(QWidget* control) {
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(control);
+    SeenByAssistiveTools seen;
+    seen.shown = !face->state().invisible;
+    if (QAccessibleActionInterface* actions = face->actionInterface())
+        seen.pressable = actions->actionNames().contains(QAccessibleActionInterface::pressAction());
+    return seen;
+}
+
 QByteArray ReadAll(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -119,6 +169,10 @@ private Q_SLOTS:
     void arrowKeysStepThroughEveryRow();
     void fetchProgressGoesOnTheRing();
     void fetchEndShowsTheFirstTenTools();
+    void closedPanelIsNeitherShownNorPressable();
+    void toolListReadsEveryTool_data();
+    void toolListReadsEveryTool();
+    void focusedListTellsTheToolItsKeysBringUp();
 
     void generateWritesTheReportAndAsksToOpenIt();
     void reportThatCannotBeWrittenIsReportedAndNotOpened();
@@ -437,6 +491,132 @@ void ToolsPanelTest::fetchEndShowsTheFirstTenTools() {
         QCOMPARE(w.Tools().lbl_Tool_Name_Row()[size_t(row)]->text(),
                  row == 2 ? QString() : QStringLiteral("Cutter %1").arg(row + 1));
     }
+}
+
+// With the panel closed its controls lie beyond the narrow window's right edge: assistive tools must
+// neither be told they are showing nor be able to press them. Opening the panel shows them inside the
+// window; closing it hides them again.
+void ToolsPanelTest::closedPanelIsNeitherShownNorPressable() {
+    // A press that reached Get Tools would start a fetch (aimed at a loopback address nobody answers).
+    MainWindowFixture f([](SettingsRecord& r) { r.ControllerIp = loopback::ToolsPanel.OctetsAt(0); });
+    TfrmMain& w = *f.main;
+    ToolsPanel& tools = w.Tools();
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QSignalSpy fetchClicks(tools.Img_Get_Tools_Data(), &ImageButton::Clicked);
+    QSignalSpy reportClicks(tools.Img_Generate_Text_File(), &ImageButton::Clicked);
+
+    const auto verifyClosed = [&] {
+        QCOMPARE(w.width(), TfrmMain::NarrowWidth);
+        QCOMPARE(ShownBeyondTheWindow(w), QStringList());
+        for (QWidget* control : tools.WidePart())
+            QVERIFY2(!Seen(control).shown, qPrintable(control->objectName()));
+        for (ImageButton* button : {tools.Img_Get_Tools_Data(), tools.Img_Generate_Text_File()}) {
+            QVERIFY2(!Seen(button).pressable, qPrintable(button->objectName()));
+            // Asked all the same, the press does nothing.
+            QAccessible::queryAccessibleInterface(button)->actionInterface()->doAction(
+                QAccessibleActionInterface::pressAction());
+        }
+        QCOMPARE(fetchClicks.size(), 0);
+        QCOMPARE(reportClicks.size(), 0);
+        QCOMPARE(w.Link().LinkStatus.LinkState.load(), int(LinkNeverConnected));
+    };
+    verifyClosed();
+    if (QTest::currentTestFailed())
+        return;
+
+    Click(tools.Img_Button_Tools());
+    QCOMPARE(w.width(), TfrmMain::WideWidth);
+    QCOMPARE(ShownBeyondTheWindow(w), QStringList());
+    for (QWidget* control : tools.WidePart())
+        QVERIFY2(Seen(control).shown, qPrintable(control->objectName()));
+    QVERIFY(Seen(tools.Img_Get_Tools_Data()).pressable);
+    QVERIFY(Seen(tools.Img_Generate_Text_File()).pressable);
+
+    // Closed again as a screen reader closes it, by pressing Tools.
+    QAccessible::queryAccessibleInterface(tools.Img_Button_Tools())
+        ->actionInterface()
+        ->doAction(QAccessibleActionInterface::pressAction());
+    verifyClosed();
+    QVERIFY(f.errors.Texts().isEmpty());
+}
+
+void ToolsPanelTest::toolListReadsEveryTool_data() {
+    QTest::addColumn<int>("toolCount");
+    QTest::addColumn<int>("firstTool"); // in the first row
+    QTest::newRow("32 tools, at the top") << 32 << 1;
+    QTest::newRow("100 tools, scrolled") << 100 << 47;
+    QTest::newRow("118 tools, the last page") << 118 << 109;
+}
+
+// To a screen reader the list holds every tool the list scrolls over, not only the ten rows shown:
+// those lie where their rows are, the others are offscreen.
+void ToolsPanelTest::toolListReadsEveryTool() {
+    QFETCH(int, toolCount);
+    QFETCH(int, firstTool);
+    PanelRig rig(toolCount);
+    QVERIFY(rig.exposed);
+    rig.w.Link().Tools()[7] = "6 mm end mill";
+    rig.w.Link().Tools()[8] = "-";
+    rig.tools.ScrollToFirstRow(firstTool - 1);
+    QCOMPARE(rig.tools.FirstShownTool(), firstTool);
+
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(rig.tools.lbl_Tools_Sliderbar_Back());
+    QCOMPARE(list->role(), QAccessible::List);
+    QCOMPARE(list->text(QAccessible::Name), QStringLiteral("Tool list"));
+    QVERIFY(list->state().focusable);
+    QCOMPARE(list->childCount(), toolCount);
+    QVERIFY(!list->child(toolCount));
+    for (int index = 0; index < toolCount; ++index) {
+        const int tool = index + 1;
+        QAccessibleInterface* item = list->child(index);
+        QVERIFY(item);
+        QCOMPARE(item->role(), QAccessible::ListItem);
+        QCOMPARE(item->parent(), list);
+        QCOMPARE(list->indexOfChild(item), index);
+        const QString name = tool == 7 ? QStringLiteral("6 mm end mill")
+                             : tool == 8 ? QStringLiteral("no name")
+                                         : QStringLiteral("T%1").arg(tool);
+        QCOMPARE(item->text(QAccessible::Name), QStringLiteral("Tool %1: %2").arg(tool).arg(name));
+        QVERIFY(!item->state().invisible);
+        const int row = tool - firstTool;
+        const bool shown = row >= 0 && row < 10;
+        QVERIFY2(item->state().offscreen == !shown, qPrintable(item->text(QAccessible::Name)));
+        if (!shown)
+            continue;
+        QLabel* number = rig.tools.lbl_Tool_No_Row()[size_t(row)];
+        QLabel* label = rig.tools.lbl_Tool_Name_Row()[size_t(row)];
+        const QRect place = QRect(number->mapToGlobal(QPoint(0, 0)), number->size())
+                                .united(QRect(label->mapToGlobal(QPoint(0, 0)), label->size()));
+        QCOMPARE(item->rect(), place);
+        QCOMPARE(list->childAt(place.center().x(), place.center().y()), item);
+    }
+}
+
+// The focused list scrolled by a key: the item of the tool now in the first row is the focused one,
+// the one a screen reader reads.
+void ToolsPanelTest::focusedListTellsTheToolItsKeysBringUp() {
+    PanelRig rig(100);
+    QVERIFY(rig.exposed);
+    QVERIFY(ShowActive(rig.w));
+    QLabel* track = rig.tools.lbl_Tools_Sliderbar_Back();
+    track->setFocus(Qt::TabFocusReason);
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(track);
+    QCOMPARE(list->focusChild(), list->child(0));
+    QVERIFY(list->child(0)->state().focused);
+
+    PressKey(Qt::Key_PageDown);
+    QCOMPARE(rig.tools.FirstShownTool(), 11);
+    QCOMPARE(list->focusChild(), list->child(10));
+    QCOMPARE(list->focusChild()->text(QAccessible::Name), QStringLiteral("Tool 11: T11"));
+    QVERIFY(list->child(10)->state().focused);
+    QVERIFY(!list->child(0)->state().focused);
+
+    // Not focused, the list has no focused item.
+    rig.w.Tools().Img_Button_Tools()->setFocus(Qt::TabFocusReason);
+    rig.tools.ScrollToFirstRow(30);
+    QVERIFY(!list->focusChild());
+    QVERIFY(!list->child(30)->state().focused);
 }
 
 void ToolsPanelTest::generateWritesTheReportAndAsksToOpenIt() {

@@ -13,10 +13,13 @@
 #include "link/LinkStatus.h"
 #include "look/Colours.h"
 #include "look/TextSizes.h"
+#include "tools/ToolListTexts.h"
 #include "tools/ToolsReport.h"
 #include "tools/ui/QrCodeExport.h"
+#include "tools/ui/ToolListAccessible.h"
 #include "transfer/CurrentFile.h"
 
+#include <QAccessible>
 #include <QDateTime>
 #include <QKeyEvent>
 #include <QLabel>
@@ -89,12 +92,14 @@ ToolsPanel::ToolsPanel(QWidget* window, ConnectionController& controller, Progre
     Image_Tools_Sliderbar_32_Tools_->SetPicture(
         assets::Picture(QStringLiteral("Image_Tools_Sliderbar_32_Tools")));
     Image_Tools_Sliderbar_32_Tools_->setGeometry(HolderLeft, 0, ThumbWidth, 100);
+    Image_Tools_Sliderbar_32_Tools_->hide(); // holds a height, never seen
 
     Image_Tools_Sliderbar_100_Tools_ = new ImageView(this);
     Image_Tools_Sliderbar_100_Tools_->setObjectName(QStringLiteral("Image_Tools_Sliderbar_100_Tools"));
     Image_Tools_Sliderbar_100_Tools_->SetPicture(
         assets::Picture(QStringLiteral("Image_Tools_Sliderbar_100_Tools")));
     Image_Tools_Sliderbar_100_Tools_->setGeometry(HolderLeft + 2 * ThumbWidth, 0, ThumbWidth, 30);
+    Image_Tools_Sliderbar_100_Tools_->hide();
 
     Img_Tools_Scrollbar_ = new ImageView(this);
     Img_Tools_Scrollbar_->setObjectName(QStringLiteral("Img_Tools_Scrollbar"));
@@ -103,9 +108,9 @@ ToolsPanel::ToolsPanel(QWidget* window, ConnectionController& controller, Progre
     Img_Tools_Scrollbar_->setGeometry(ThumbLeft, ThumbTopAtCreation, ThumbWidth, ThumbHeightAtCreation);
 
     // The track lies above the thumb and takes the pointer over the whole scroll bar.
-    lbl_Tools_Sliderbar_Back_ = new QLabel(this);
+    lbl_Tools_Sliderbar_Back_ = new ToolListTrack(this);
     lbl_Tools_Sliderbar_Back_->setObjectName(QStringLiteral("lbl_Tools_Sliderbar_Back"));
-    lbl_Tools_Sliderbar_Back_->setAccessibleName(QStringLiteral("Tool list scroll bar"));
+    lbl_Tools_Sliderbar_Back_->setAccessibleName(QStringLiteral("Tool list"));
     lbl_Tools_Sliderbar_Back_->setGeometry(TrackLeft, TrackTop, TrackWidth, TrackHeight);
     lbl_Tools_Sliderbar_Back_->installEventFilter(this);
 
@@ -121,9 +126,11 @@ ToolsPanel::ToolsPanel(QWidget* window, ConnectionController& controller, Progre
 
     // Held only for the QR picture; it lies outside the window's visible area.
     Img_MAKE_WITH_KORVA_LOGO_ = MakePicture(this, "Img_MAKE_WITH_KORVA_LOGO", QRect(560, 140, 160, 33));
+    Img_MAKE_WITH_KORVA_LOGO_->hide();
 
     ChooseToolThumb();
     ShowToolsButtonPictures();
+    ApplyVisibility(); // narrow until the window lays itself out
 
     connect(Img_Button_Tools_, &ImageButton::Clicked, this, &ToolsPanel::Img_Button_ToolsClick);
     connect(Img_Get_Tools_Data_, &ImageButton::Clicked, this, &ToolsPanel::Img_Get_Tools_DataClick);
@@ -131,21 +138,35 @@ ToolsPanel::ToolsPanel(QWidget* window, ConnectionController& controller, Progre
     connect(Img_QR_Code_ICON_, &ImageButton::Clicked, this, &ToolsPanel::Img_QR_Code_ICONClick);
 
     using C = ConnectionController;
-    connect(&controller, &C::Connecting, this, [this] {
-        for (QWidget* control : ConnectedControls())
-            control->hide();
-    });
+    connect(&controller, &C::Connecting, this, [this] { ShowConnectedControls(false); });
     connect(&controller, &C::Identified, this, [this](const DecodedStatus&, int toolCount) {
         SetToolCount(toolCount);
-        for (QWidget* control : ConnectedControls())
-            control->show();
+        ShowConnectedControls(true);
     });
     connect(&controller, &C::ToolFetchProgress, this, &ToolsPanel::ShowFetchProgress);
     connect(&controller, &C::ToolFetchEnded, this, &ToolsPanel::ShowFetchEnd);
 }
 
-QList<QWidget*> ToolsPanel::ConnectedControls() const {
-    return {Img_Button_Tools_, Img_Get_Tools_Data_, Img_Generate_Text_File_};
+void ToolsPanel::ShowConnectedControls(bool shown) {
+    connectedControlsShown_ = shown;
+    ApplyVisibility();
+}
+
+void ToolsPanel::ShowWidePart(bool shown) {
+    widePartShown_ = shown;
+    ApplyVisibility();
+}
+
+void ToolsPanel::ApplyVisibility() {
+    Img_Button_Tools_->setVisible(connectedControlsShown_);
+    for (QLabel* label : lbl_Tool_No_Row_)
+        label->setVisible(widePartShown_);
+    for (QLabel* label : lbl_Tool_Name_Row_)
+        label->setVisible(widePartShown_);
+    Img_Tools_Scrollbar_->setVisible(widePartShown_);
+    lbl_Tools_Sliderbar_Back_->setVisible(widePartShown_);
+    Img_Get_Tools_Data_->setVisible(widePartShown_ && connectedControlsShown_);
+    Img_Generate_Text_File_->setVisible(widePartShown_ && connectedControlsShown_);
 }
 
 void ToolsPanel::ShowToolsButtonPictures() {
@@ -207,6 +228,7 @@ void ToolsPanel::PositionToolList(int y) {
     const int thumbHeight = Img_Tools_Scrollbar_->height();
     const int top = toollist::ThumbTop(y, thumbHeight, track.top(), track.height());
     Img_Tools_Scrollbar_->move(Img_Tools_Scrollbar_->x(), top);
+    const int before = firstShown_;
     firstShown_ =
         toollist::FirstRow(top, thumbHeight, track.top(), track.height(), ListToolCount, ListVisibleRows);
     for (int row = 0; row < toollist::VisibleRows; ++row) {
@@ -214,6 +236,16 @@ void ToolsPanel::PositionToolList(int y) {
         lbl_Tool_No_Row_[size_t(row)]->setText(QString::number(tool));
         lbl_Tool_Name_Row_[size_t(row)]->setText(QString::fromUtf8(link_.ToolName(tool)));
     }
+    // The focused list scrolled: the tool now in its first row is the one a screen reader reads.
+    if (firstShown_ != before && lbl_Tools_Sliderbar_Back_->hasFocus()) {
+        QAccessibleEvent focus(lbl_Tools_Sliderbar_Back_, QAccessible::Focus);
+        focus.setChild(firstShown_);
+        QAccessible::updateAccessibility(&focus);
+    }
+}
+
+QString ToolsPanel::ToolItemText(int tool) const {
+    return toollist::ToolItemText(tool, link_.ToolName(tool));
 }
 
 void ToolsPanel::ScrollToFirstRow(int first) {
@@ -255,12 +287,12 @@ QList<QWidget*> ToolsPanel::WidePartControls() const {
     return {lbl_Tools_Sliderbar_Back_, Img_Get_Tools_Data_, Img_Generate_Text_File_};
 }
 
-void ToolsPanel::SetWidePartReachable(bool reachable) {
-    for (QWidget* control : WidePartControls()) {
-        if (!reachable && control->hasFocus())
-            control->clearFocus();
-        control->setFocusPolicy(reachable ? Qt::TabFocus : Qt::NoFocus);
-    }
+QList<QWidget*> ToolsPanel::WidePart() const {
+    QList<QWidget*> part;
+    for (int row = 0; row < toollist::VisibleRows; ++row)
+        part << lbl_Tool_No_Row_[size_t(row)] << lbl_Tool_Name_Row_[size_t(row)];
+    part << Img_Tools_Scrollbar_ << lbl_Tools_Sliderbar_Back_ << Img_Get_Tools_Data_ << Img_Generate_Text_File_;
+    return part;
 }
 
 void ToolsPanel::ShowFetchProgress(int requestedTool, int toolCount) {

@@ -23,9 +23,11 @@ struct NC_File_To_Send_Structure;
 // number and tool name, the scroll track `lbl_Tools_Sliderbar_Back` lying over the thumb
 // `Img_Tools_Scrollbar`, the two thumb-height holders outside the visible area, the Get Tools and
 // Generate Text File buttons; and the QR icon `Img_QR_Code_ICON` with the logo the QR picture carries
-// (`Img_MAKE_WITH_KORVA_LOGO`, outside the visible area). The rows show the link's tool table; the
-// report is made from the link's identity and tool table and the machine name of the settings, into
-// the settings' folder. It follows the connection controller's tool fetch and draws the fetch's
+// (`Img_MAKE_WITH_KORVA_LOGO`, outside the visible area). The holders and the logo are never shown;
+// the list and its buttons are shown only while the window is wide (ShowWidePart), so that the closed
+// panel's controls beyond the narrow window's edge are neither seen by assistive tools nor pressed.
+// The rows show the link's tool table; the report is made from the link's identity and tool table and
+// the machine name of the settings, into the settings' folder. It follows the connection controller's tool fetch and draws the fetch's
 // progress on the ring, through the ring's owner.
 //
 // The list scrolls by dragging on the track (a press places the thumb's middle at the pointer, and
@@ -34,7 +36,8 @@ struct NC_File_To_Send_Structure;
 // forwards). From the keyboard the track takes the focus in the wide window and scrolls the list by
 // rows: the arrow keys one tool, Page Up and Page Down ten, Home and End to the first and the last
 // page. A click on the toggle saves the panel's new state; the window then lays itself out for it
-// (LayoutChanged).
+// (LayoutChanged). To assistive tools the track is the tool list, with an item for every tool
+// (ToolListAccessible.h).
 class ToolsPanel : public FeaturePanel {
     Q_OBJECT
 
@@ -102,6 +105,9 @@ public:
     // The tool number shown in the first row.
     int FirstShownTool() const { return firstShown_ + 1; }
 
+    // What assistive tools read for a tool of the list: "Tool 7: 6 mm end mill", "Tool 7: no name".
+    QString ToolItemText(int tool) const;
+
     // Shows the tool at index `first` (0 for tool 1) in the first row, the thumb placed to match; kept
     // within the list.
     void ScrollToFirstRow(int first);
@@ -110,10 +116,14 @@ public:
     // Home and End scroll it. Returns false for any other key.
     bool ToolListKey(int key);
 
-    // The controls of the wide part (the list's track and its two buttons) take the keyboard focus
-    // only while the wide window shows them.
-    void SetWidePartReachable(bool reachable);
+    // Shows the wide part (the rows, the thumb, the track and, in the connected view, the two
+    // buttons) while the window is wide, and hides it while it is narrow: hidden, its controls take
+    // neither the pointer, the keyboard focus nor an assistive tool's action.
+    void ShowWidePart(bool shown);
+    // The controls of the wide part that Tab visits: the list's track and its two buttons.
     QList<QWidget*> WidePartControls() const;
+    // Every control of the wide part.
+    QList<QWidget*> WidePart() const;
 
     // The toggle's picture of the open panel (the window's wide layout draws it).
     void ShowOpenPanelPicture();
@@ -156,7 +166,10 @@ protected:
 private:
     // The toggle's picture table for ToolsPanelOpen.
     void ShowToolsButtonPictures();
-    QList<QWidget*> ConnectedControls() const;
+    // The connecting view hides the toggle and the two buttons, the connected view shows them again.
+    void ShowConnectedControls(bool shown);
+    // Shows and hides the controls as the view and the window's width say.
+    void ApplyVisibility();
 
     ConnectionController& controller_;
     ProgressRing& ring_;
@@ -175,6 +188,8 @@ private:
     ImageButton* Img_QR_Code_ICON_;
     ImageView* Img_MAKE_WITH_KORVA_LOGO_;
     int firstShown_ = 0;
+    bool connectedControlsShown_ = true;
+    bool widePartShown_ = false;
 };
 
 } // namespace korva
