@@ -1,6 +1,7 @@
 #include "app/core/SettingsRecord.h"
 
 #include "app/core/SettingsError.h"
+#include "app/core/Version.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -205,7 +206,7 @@ void SettingsStore::SaveSettings() {
             lastSaveFailed_ = false;
             return;
         }
-        FailSave(WriteErrorText(path, temporaryFileError));
+        FailSave(FolderRefusedText(temporaryFileError));
     }
     for (qsizetype written = 0; written < bytes.size();) {
         const qint64 count = file.write(bytes.constData() + written, bytes.size() - written);
@@ -225,7 +226,7 @@ void SettingsStore::WriteInPlace(const QByteArray& bytes, const QString& tempora
     QString reason;
     Descriptor file{OpenRegularFile(path, O_WRONLY, reason)};
     if (file.fd < 0)
-        FailSave(WriteErrorText(path, temporaryFileError));
+        FailSave(FolderRefusedText(temporaryFileError));
     for (qsizetype written = 0; written < bytes.size();) {
         const ssize_t count = ::pwrite(file.fd, bytes.constData() + written, size_t(bytes.size() - written), written);
         if (count < 0 && errno == EINTR)
@@ -237,6 +238,18 @@ void SettingsStore::WriteInPlace(const QByteArray& bytes, const QString& tempora
     // A longer file keeps only the record.
     if (::ftruncate(file.fd, bytes.size()) != 0 || ::fsync(file.fd) != 0)
         FailSave(WriteErrorText(path, SystemErrorText(errno)));
+}
+
+QString SettingsStore::FolderRefusedText(const QString& reason) const {
+    QString text = WriteErrorText(FilePath(), reason);
+    // A portable copy unpacked where the user may not write (into /opt by root, say).
+    if (folderIsTheCopys_)
+        text += QStringLiteral("\nThis copy keeps its settings in its own folder, which cannot be written. "
+                               "Unpack it into a folder of your own, or have its owner put an empty file named ") +
+                QString::fromLatin1(version::SystemWideMarker) +
+                QStringLiteral(" into that folder: the copy then keeps each user's settings in the user's own "
+                               "configuration folder.");
+    return text;
 }
 
 void SettingsStore::FailSave(const QString& text) {

@@ -172,6 +172,10 @@ public:
     const SettingsRecord& Record() const { return record_; }
     SettingsLoadStatus LoadStatus() const { return loadStatus_; }
     const QString& Folder() const { return folder_; }
+    // Whether the settings folder is the copy's own, beside its bundle (a portable copy), not the
+    // user's: a save that cannot write there then says what the user can do about it.
+    void SetFolderIsTheCopys(bool copys) { folderIsTheCopys_ = copys; }
+
     // Where the tools reports go: the settings folder unless set otherwise (CurrentReportsFolder).
     const QString& ReportsFolder() const { return reportsFolder_.isEmpty() ? folder_ : reportsFolder_; }
     void SetReportsFolder(QString folder) { reportsFolder_ = std::move(folder); }
@@ -195,12 +199,15 @@ public:
 
 private:
     void WriteInPlace(const QByteArray& bytes, const QString& temporaryFileError);
+    // The error of a save that could write nothing into the folder.
+    QString FolderRefusedText(const QString& reason) const;
     [[noreturn]] void FailSave(const QString& text);
 
     TemporaryFileOpener openTemporary_;
     bool lastSaveFailed_ = false;
     QString folder_;
     QString reportsFolder_;
+    bool folderIsTheCopys_ = false;
     SettingsRecord record_{};
     SettingsLoadStatus loadStatus_ = SettingsLoadStatus::NotFound;
 };

@@ -12,6 +12,7 @@
 #include "app/windows/SplashWindow.h"
 #include "transfer/ui/TransferPanel.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QLabel>
 
@@ -45,6 +46,7 @@ AppShell::AppShell(QString appDataFolder, std::unique_ptr<Notifier> notifier)
         appDataFolder = CurrentAppDataFolder();
     settings_ = std::make_unique<SettingsStore>(appDataFolder);
     settings_->SetReportsFolder(CurrentReportsFolder(appDataFolder));
+    settings_->SetFolderIsTheCopys(appDataFolder == AppDataFolderFor(QCoreApplication::applicationFilePath()));
 }
 
 AppShell::~AppShell() {

@@ -113,6 +113,8 @@ private Q_SLOTS:
     void fullDiskDuringSaveKeepsTheOldFile();
     void withoutATemporaryFileTheFileIsWrittenInPlace();
     void withoutATemporaryFileANewFileCannotBeMade();
+    void unwritableFolderOfTheCopySaysWhatToDo_data();
+    void unwritableFolderOfTheCopySaysWhatToDo();
     void aFailedSaveLeavesNoStrayFile();
     void onlyTheFirstOfConsecutiveFailuresIsNew();
     void somethingOtherThanARegularFileNeverBlocks_data();
@@ -418,6 +420,39 @@ void SettingsStoreTest::withoutATemporaryFileANewFileCannotBeMade() {
     const std::optional<QString> text = settingsErrorOf([&] { store.SaveSettings(); });
     QVERIFY2(text.has_value(), "SaveSettings did not raise an error");
     QVERIFY(text->startsWith(WriteErrorPrefix + store.FilePath()));
+    QVERIFY(folderEntries(folder).isEmpty());
+}
+
+// A copy that keeps its settings beside itself, unpacked where the user may not write: the error
+// says what to do. A folder of the user's own gets the bare error.
+void SettingsStoreTest::unwritableFolderOfTheCopySaysWhatToDo_data() {
+    QTest::addColumn<bool>("copys");
+    QTest::newRow("the copy's own folder") << true;
+    QTest::newRow("the user's folder") << false;
+}
+
+void SettingsStoreTest::unwritableFolderOfTheCopySaysWhatToDo() {
+    QFETCH(bool, copys);
+    Folder folder;
+    SettingsStore store(folder.path());
+    store.SetFolderIsTheCopys(copys);
+    store.SetTemporaryFileOpener([](QSaveFile& file) {
+        file.setFileName(QStringLiteral("/proc/no such folder/x")); // its error: a plain reason
+        return file.open(QIODevice::WriteOnly);
+    });
+    const std::optional<QString> text = settingsErrorOf([&] { store.SaveSettings(); });
+    QVERIFY2(text.has_value(), "SaveSettings did not raise an error");
+    const QStringList lines = text->split(u'\n');
+    QVERIFY(lines.first().startsWith(WriteErrorPrefix + store.FilePath() + QStringLiteral(": ")));
+    if (copys) {
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines.last(), QStringLiteral("This copy keeps its settings in its own folder, which cannot be written. "
+                                              "Unpack it into a folder of your own, or have its owner put an empty "
+                                              "file named korva-rivo.installed into that folder: the copy then keeps "
+                                              "each user's settings in the user's own configuration folder."));
+    } else {
+        QCOMPARE(lines.size(), 1);
+    }
     QVERIFY(folderEntries(folder).isEmpty());
 }
 
