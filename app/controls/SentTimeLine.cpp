@@ -1,12 +1,13 @@
 #include "app/controls/SentTimeLine.h"
 
+#include "app/controls/OptimalFillLabel.h"
 #include "app/controls/WindowLook.h"
 #include "look/Colours.h"
 #include "look/TextSizes.h"
 
-#include <QFontMetrics>
 #include <QLabel>
 #include <QTimer>
+#include <algorithm>
 
 namespace korva {
 
@@ -40,13 +41,9 @@ void SentTimeLine::ShowNotice(const QString& text, std::uint32_t rgb) {
     }
     noticeShown_ = true;
     // Smaller where the notice is wider than the line (never cut at the line's ends).
-    QFont font = lbl_NC_File_Sent_Time->font();
-    int pixels = textsize::Small;
-    for (; pixels > NoticeMinPixelSize; --pixels) {
-        font.setPixelSize(pixels);
-        if (QFontMetrics(font).horizontalAdvance(text) <= lbl_NC_File_Sent_Time->width())
-            break;
-    }
+    const int pixels = std::max<int>(
+        NoticeMinPixelSize,
+        OptimalFillPixelSize(lbl_NC_File_Sent_Time->font(), text, lbl_NC_File_Sent_Time->size(), textsize::Small));
     look::SetPixelFont(lbl_NC_File_Sent_Time, pixels);
     look::SetTextColour(lbl_NC_File_Sent_Time, rgb);
     lbl_NC_File_Sent_Time->setText(text);
