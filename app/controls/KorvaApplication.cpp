@@ -14,6 +14,18 @@
 
 namespace korva {
 
+void UseLayoutFont() {
+#if !defined(Q_OS_MACOS) && !defined(Q_OS_WIN)
+    const QString condensed = QStringLiteral("DejaVu Sans Condensed");
+    if (QFontDatabase::families().contains(condensed)) {
+        QFont font = QApplication::font();
+        font.setFamilies({condensed});
+        font.setStyleHint(QFont::SansSerif);
+        QApplication::setFont(font);
+    }
+#endif
+}
+
 KorvaApplication::KorvaApplication(int& argc, char** argv) : QApplication(argc, argv) {
     SetProgramName();
     setApplicationDisplayName(QStringLiteral("KORVA Rivo"));
@@ -30,18 +42,7 @@ KorvaApplication::KorvaApplication(int& argc, char** argv) : QApplication(argc, 
     // Windows are ended only by the program's own exit paths (close buttons, closing a working
     // window), never because the splash was hidden before the next window appeared.
     setQuitOnLastWindowClosed(false);
-#if !defined(Q_OS_MACOS) && !defined(Q_OS_WIN)
-    // The windows are laid out for the compact sans of the Mac desktop. The usual Linux sans is
-    // wider and taller; its condensed face keeps texts such as "Connected to My KORVA network" and
-    // the two-line hints inside their boxes.
-    const QString condensed = QStringLiteral("DejaVu Sans Condensed");
-    if (QFontDatabase::families().contains(condensed)) {
-        QFont font = QApplication::font();
-        font.setFamilies({condensed});
-        font.setStyleHint(QFont::SansSerif);
-        setFont(font);
-    }
-#endif
+    UseLayoutFont();
 }
 
 bool KorvaApplication::notify(QObject* receiver, QEvent* event) {

@@ -6,6 +6,12 @@
 
 namespace korva {
 
+// The windows are laid out for the compact sans of the Mac desktop. On Linux the application font
+// becomes DejaVu Sans Condensed when the system has it: the usual Linux sans is wider and taller. A
+// label that is still too wide draws its text smaller (never cut). Called by the application object;
+// window tests call it to see the windows in the program's font.
+void UseLayoutFont();
+
 // The application object: title "KORVA Rivo", the program's icon on every window, and the last line
 // of the general error handler (ErrorHandler.h). It also catches the desktop's requests to open files
 // (QFileOpenEvent: on macOS Finder's "Open With" and a drop on the Dock icon), from its creation on:

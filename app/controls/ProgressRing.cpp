@@ -1,5 +1,7 @@
 #include "app/controls/ProgressRing.h"
 
+#include "app/controls/OptimalFillLabel.h"
+
 #include "app/controls/ImageView.h"
 #include "app/controls/WindowLook.h"
 #include "assets/Pictures.h"
@@ -28,11 +30,14 @@ ProgressRing::ProgressRing(QWidget* window) : QObject(window) {
     Img_ProgressBar->SetPicture(assets::ProgressRing(FullPicture));
     Img_ProgressBar->setGeometry(63, 100, 142, 142);
 
-    lbl_Progress_Bar_Percentage = new QLabel(window);
+    // At most the look's size; smaller where the system's sans draws "100%" wider than the box.
+    lbl_Progress_Bar_Percentage = new OptimalFillLabel(window);
     lbl_Progress_Bar_Percentage->setObjectName(QStringLiteral("lbl_Progress_Bar_Percentage"));
     look::StyleLabel(lbl_Progress_Bar_Percentage, colour::Accent, textsize::RingPercentage);
     lbl_Progress_Bar_Percentage->setAlignment(Qt::AlignCenter);
     lbl_Progress_Bar_Percentage->setTextFormat(Qt::PlainText);
+    lbl_Progress_Bar_Percentage->SetMaxPixelSize(textsize::RingPercentage);
+    lbl_Progress_Bar_Percentage->SetFitWidthOnly(true);
     lbl_Progress_Bar_Percentage->setGeometry(96, 120, 75, 40);
     lbl_Progress_Bar_Percentage->setText(QStringLiteral("100%"));
 }

@@ -1,4 +1,7 @@
-// korva_screenshots <folder>: pictures of the program's windows, for people to look at.
+// korva_screenshots [--check-text] <folder>: pictures of the program's windows, for people to look at.
+//
+// With --check-text every window is also checked, at each picture, for texts that their boxes cut
+// (the fonts the system offers decide that); each cut text is printed and the exit code is 1.
 //
 // Writes splash.png, connect.png, connect_keyboard.png (a keyboard focus shown), main_connecting.png,
 // main_running_job.png, main_alarm.png, main_tools.png, main_tools_scrolled.png, message.png,
@@ -23,6 +26,7 @@
 #include "app/controls/StatusLineLabel.h"
 #include "app/controls/StopQuestion.h"
 #include "app/core/SettingsRecord.h"
+#include "TextCut.h"
 #include "app/windows/ConnectWindow.h"
 #include "app/windows/MainWindow.h"
 #include "app/windows/SplashWindow.h"
@@ -59,22 +63,27 @@ namespace {
 constexpr std::uint8_t ControllerOctet = 98;
 constexpr int WaitMs = 20000;
 
-bool Save(QWidget* window, const QString& folder, const QString& name) {
-    // No text cursor in the pictures.
-    if (QWidget* focused = QApplication::focusWidget())
-        focused->clearFocus();
-    const QString path = folder + QLatin1Char('/') + name;
-    const bool ok = window->grab().save(path);
-    QTextStream(stdout) << (ok ? "wrote " : "could not write ") << path << Qt::endl;
-    return ok;
-}
+bool checkText = false;
 
 // The window as it is, keyboard focus and all.
 bool SaveWithFocus(QWidget* window, const QString& folder, const QString& name) {
     const QString path = folder + QLatin1Char('/') + name;
-    const bool ok = window->grab().save(path);
+    bool ok = window->grab().save(path);
     QTextStream(stdout) << (ok ? "wrote " : "could not write ") << path << Qt::endl;
+    if (checkText) {
+        const QStringList cut = CutTexts(window);
+        for (const QString& line : cut)
+            QTextStream(stdout) << "  cut text in " << name << ": " << line << Qt::endl;
+        ok &= cut.isEmpty();
+    }
     return ok;
+}
+
+bool Save(QWidget* window, const QString& folder, const QString& name) {
+    // No text cursor in the pictures.
+    if (QWidget* focused = QApplication::focusWidget())
+        focused->clearFocus();
+    return SaveWithFocus(window, folder, name);
 }
 
 // Lets the program run until the condition holds; false when it did not within the time.
@@ -151,11 +160,16 @@ bool SavePicture(const QImage& picture, const QString& folder, const QString& na
 
 int main(int argc, char** argv) {
     KorvaApplication app(argc, argv);
-    if (argc < 2) {
-        QTextStream(stderr) << "usage: korva_screenshots <folder>" << Qt::endl;
+    int first = 1;
+    if (argc > 1 && qstrcmp(argv[1], "--check-text") == 0) {
+        checkText = true;
+        first = 2;
+    }
+    if (argc != first + 1) {
+        QTextStream(stderr) << "usage: korva_screenshots [--check-text] <folder>" << Qt::endl;
         return 2;
     }
-    const QString folder = QString::fromLocal8Bit(argv[1]);
+    const QString folder = QString::fromLocal8Bit(argv[first]);
     if (!QDir().mkpath(folder)) {
         QTextStream(stderr) << "cannot make " << folder << Qt::endl;
         return 1;

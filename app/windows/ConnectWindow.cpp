@@ -79,11 +79,17 @@ TfrmConnect::TfrmConnect(SettingsStore& settings, const QString& versionText, QW
     Img_My_KORVA_Network_Tick->ShowPicture(TickEmpty);
     Img_My_KORVA_Network_Tick->setGeometry(41, 171, 14, 14);
 
-    lbl_Connected_To_My_KORVA = new QLabel(QStringLiteral("Connected to My KORVA network"), this);
+    // Drawn smaller where the system's sans is wider than the box (no condensed face), never cut.
+    auto* connectedLabel = new OptimalFillLabel(this);
+    lbl_Connected_To_My_KORVA = connectedLabel;
     lbl_Connected_To_My_KORVA->setObjectName(QStringLiteral("lbl_Connected_To_My_KORVA"));
     look::StyleLabel(lbl_Connected_To_My_KORVA, colour::Text, textsize::Small);
     lbl_Connected_To_My_KORVA->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    lbl_Connected_To_My_KORVA->setTextFormat(Qt::PlainText);
+    connectedLabel->SetMaxPixelSize(textsize::Small);
+    connectedLabel->SetFitWidthOnly(true);
     lbl_Connected_To_My_KORVA->setGeometry(60, 171, 169, 13);
+    connectedLabel->setText(QStringLiteral("Connected to My KORVA network"));
 
     Img_IP_Addr_Boxes = new ImageView(this);
     Img_IP_Addr_Boxes->setObjectName(QStringLiteral("Img_IP_Addr_Boxes"));

@@ -5,6 +5,7 @@
 // as a screen reader does. CTest runs it under dbus-run-session and xvfb-run; without them, without
 // the accessibility bus or without Python's Atspi it skips.
 
+#include "app/controls/KorvaApplication.h"
 #include "app/controls/StatusLineLabel.h"
 #include "link/ConnectionController.h"
 #include "link/LinkStatus.h"
@@ -70,6 +71,7 @@ void AtspiToolsPanelTest::initTestCase() {
     if (python_.isEmpty())
         QSKIP("needs Python with GObject introspection's Atspi (packages python3-gi, gir1.2-atspi-2.0)");
     InstallAccessibility();
+    UseLayoutFont();
 }
 
 void AtspiToolsPanelTest::closedPanelIsNeitherShownNorPressedThroughAtspi() {

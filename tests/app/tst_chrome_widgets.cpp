@@ -1,6 +1,7 @@
 // The shared window chrome: image buttons, optimal-fill labels, the title strip and the close and
 // minimise pair.
 
+#include "app/controls/KorvaApplication.h"
 #include "app/controls/ClickableLabel.h"
 #include "app/controls/ImageButton.h"
 #include "app/controls/OptimalFillLabel.h"

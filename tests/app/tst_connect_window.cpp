@@ -1,6 +1,7 @@
 // The connect window: its controls, the address and name it stores, the own-network tick, its
 // placement, the documentation link, the chrome it carries, the keyboard and the refused address.
 
+#include "app/controls/KorvaApplication.h"
 #include "app/controls/ClickableLabel.h"
 #include "app/controls/ImageButton.h"
 #include "app/controls/ImageView.h"
@@ -50,6 +51,7 @@ struct ConnectFixture {
 
     ConnectFixture() {
         InstallAccessibility();
+        UseLayoutFont();
         mainWindow.resize(268, 435);
         window.SetMainWindow(&mainWindow);
         window.FillFromSettings();

@@ -1,6 +1,7 @@
 // The message window: the start-up notices, placement over the main window, replacing texts, OK and
 // the keys that mean OK.
 
+#include "app/controls/KorvaApplication.h"
 #include "app/controls/ImageButton.h"
 #include "app/controls/ImageView.h"
 #include "app/controls/MessageWindow.h"

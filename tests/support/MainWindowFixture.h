@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/controls/KorvaApplication.h"
 #include "app/controls/ImageButton.h"
 #include "app/controls/ImageView.h"
 #include "app/controls/OptimalFillLabel.h"
@@ -29,6 +30,7 @@ namespace korva::test {
 struct MainWindowFixture {
     explicit MainWindowFixture(const std::function<void(SettingsRecord&)>& prepare = {}) {
         InstallAccessibility();
+        UseLayoutFont();
         if (prepare) {
             prepare(settings.Record());
             settings.Store().SaveSettings();
