@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -321,15 +322,20 @@ void LaunchGuardTest::floodOfConnections() {
     QVERIFY(size_t(name.size()) < sizeof address.sun_path);
     std::memcpy(address.sun_path, name.constData(), size_t(name.size()) + 1);
     std::vector<int> held;
-    for (int i = 0; i < flood; ++i) {
+    QElapsedTimer clock;
+    clock.start();
+    while (int(held.size()) < flood && clock.elapsed() < Patience) {
         const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
         QVERIFY(fd >= 0);
-        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
             held.push_back(fd);
-        else
-            ::close(fd); // the backlog is full: the program has not come round yet
-        if (i % 50 == 49)
-            QTest::qWait(200); // lets the program accept
+            continue;
+        }
+        const int error = errno;
+        ::close(fd);
+        if (error != EAGAIN)
+            break; // nobody listens any more
+        QTest::qWait(20); // the backlog is full: the program has not come round yet
     }
     QVERIFY2(held.size() > size_t(soft), qPrintable(QString::number(held.size())));
     QTest::qWait(1000);
