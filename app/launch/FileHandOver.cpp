@@ -99,6 +99,10 @@ void FileHandOver::OfferFiles(const QStringList& paths, FileRoute route) {
     TakeNow({paths, route});
 }
 
+void FileHandOver::RefuseNotUtf8(const QString& shownPath) {
+    view_.ShowMessage(HandOverText::NotUtf8Message(shownPath));
+}
+
 void FileHandOver::TakeNow(const FileOffer& offer) {
     if (!intake_.Take(offer))
         view_.ShowMessage(HandOverRefusalMessage(intake_.Gate(), FileNameOfPath(offer.paths.first())));

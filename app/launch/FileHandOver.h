@@ -47,6 +47,9 @@ public:
     // Files handed over at once (the first counts), by the command line, a second start or the
     // desktop. Empty: nothing to take.
     void OfferFiles(const QStringList& paths, FileRoute route = FileRoute::HandOver);
+    // A path of the command line or a second start that is not UTF-8 (shown with its odd bytes
+    // escaped): nothing is taken for it, the message window says why.
+    void RefuseNotUtf8(const QString& shownPath);
 
     // A script's send. folder: the folder on the drive for this send only (none: MappedFolder).
     // waitedMs: how much of the wait has passed already (while the program was being started); the

@@ -5,7 +5,9 @@
 #include "app/launch/SendOutcomes.h"
 #include "transfer/FileIntake.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QLocalSocket>
 #include <QTextStream>
@@ -26,6 +28,13 @@ HandOverAnswer AskRunningProgram(const QString& serverName, const QJsonObject& r
     QLocalSocket socket;
     QElapsedTimer clock;
     clock.start();
+    // A socket in a folder that others can reach or that is someone else's is not asked.
+    if (QString why; QDir::isAbsolutePath(serverName) &&
+                     !HandOverSocketFolderIsOwn(QFileInfo(serverName).path(), &why)) {
+        answer.kind = HandOverAnswer::Kind::Foreign;
+        answer.text = why;
+        return answer;
+    }
     for (;;) {
         // Looked at before every try: a socket put there by another user, meanwhile too, is never
         // told a file's path nor believed about an outcome.
@@ -35,8 +44,18 @@ HandOverAnswer AskRunningProgram(const QString& serverName, const QJsonObject& r
             return answer;
         }
         socket.connectToServer(serverName);
-        if (socket.waitForConnected(std::max(100, int(std::min<qint64>(1000, connectPatienceMs - clock.elapsed())))))
+        if (socket.waitForConnected(std::max(100, int(std::min<qint64>(1000, connectPatienceMs - clock.elapsed()))))) {
+            // Whoever is at the other end now, not whoever owned the name a moment ago, is the one
+            // told the path: a socket swapped in between the look and the connect is caught here,
+            // before a byte is written.
+            if (QString why; !PeerIsThisUser(socket.socketDescriptor(), serverName, &why)) {
+                socket.abort();
+                answer.kind = HandOverAnswer::Kind::Foreign;
+                answer.text = why;
+                return answer;
+            }
             break;
+        }
         socket.abort();
         if (clock.elapsed() >= connectPatienceMs)
             return answer; // Unreachable
@@ -83,11 +102,13 @@ HandOverAnswer AskRunningProgram(const QString& serverName, const QJsonObject& r
     }
 }
 
-QJsonObject OpenRequest(const QStringList& files, const QString& activationToken) {
+QJsonObject OpenRequest(const QStringList& files, const QString& activationToken, const QString& notUtf8) {
     QJsonObject request{{QStringLiteral("type"), QLatin1String(handover::TypeOpen)},
-                        {QStringLiteral("files"), QJsonArray::fromStringList(files)}};
+                        {QStringLiteral("files"), QJsonArray::fromStringList(notUtf8.isEmpty() ? files : QStringList())}};
     if (!activationToken.isEmpty())
         request.insert(QStringLiteral("activation"), activationToken);
+    if (!notUtf8.isEmpty())
+        request.insert(QStringLiteral("notUtf8"), notUtf8);
     return request;
 }
 
@@ -146,12 +167,15 @@ bool DisplayAvailable(const QStringList& qtArguments) {
 
 int RunSendCommand(const LaunchCommand& command, const SendCommandContext& context, QTextStream& out) {
     const QString fileName = FileNameOfPath(command.sendFile);
-    const auto finish = [&out](int code, const QString& text) {
+    const auto finish = [&out](int code, const QString& text) -> int {
         out << text << '\n';
         out.flush();
         return code;
     };
 
+    // A path that is not UTF-8 cannot be named to the program; none other is sent in its place.
+    if (!command.notUtf8.isEmpty())
+        return finish(SendRefused, HandOverText::NotUtf8(command.notUtf8));
     // What the intake would refuse is refused here already, without starting a program for it.
     const IntakeResult tried = CheckDroppedPath(command.sendFile);
     if (!tried.accepted())
@@ -170,7 +194,7 @@ int RunSendCommand(const LaunchCommand& command, const SendCommandContext& conte
         const InstanceLock::Result lock = InstanceLock::Probe(context.settingsFolder, &lockError);
         // A program there cannot hold the lock nor be found by it: one started now would not be
         // either, and every further --send would start yet another.
-        if (lock == InstanceLock::Result::Unavailable)
+        if (lock == InstanceLock::Result::Unavailable || lock == InstanceLock::Result::NotAFile)
             return finish(SendNotReached, QStringLiteral("KORVA Rivo cannot use its settings folder (") + lockError +
                                               QStringLiteral("), so no running program can be found: ") + fileName +
                                               QStringLiteral(" was not sent"));

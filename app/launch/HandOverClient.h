@@ -30,8 +30,9 @@ struct HandOverAnswer {
 // waits for the one answer (as long as it takes while the connection stands).
 HandOverAnswer AskRunningProgram(const QString& serverName, const QJsonObject& request, int connectPatienceMs);
 
-// The open request of a second start.
-QJsonObject OpenRequest(const QStringList& files, const QString& activationToken);
+// The open request of a second start. notUtf8: a path of its command line that is not UTF-8 (shown with
+// its odd bytes escaped), which the program only names in its message window; then no file is sent.
+QJsonObject OpenRequest(const QStringList& files, const QString& activationToken, const QString& notUtf8 = {});
 // The state request: what the running program shows.
 QJsonObject StateRequest();
 // The send request of --send.

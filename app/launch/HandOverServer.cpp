@@ -1,28 +1,25 @@
 #include "app/launch/HandOverServer.h"
 
 #include "app/launch/HandOverProtocol.h"
-#include "app/launch/LaunchCommandLine.h"
-#include "app/launch/SendOutcomes.h"
+#include "app/launch/SingleInstance.h"
 
-#include <QJsonArray>
+#include <QDir>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QPointer>
-#include <QTimer>
-#include <algorithm>
-#include <memory>
+#include <utility>
 
 namespace korva {
 
-namespace {
-
 // What one connection has come to.
-struct Session {
-    handover::LineReader reader;
-    bool requestSeen = false;
+struct HandOverServer::Session {
+    handover::RequestReader reader;
     bool replied = false;
     quint64 ticket = 0;
 };
+
+namespace {
 
 void ReplyAndClose(QLocalSocket* socket, int code, const QString& text) {
     if (!socket || socket->state() != QLocalSocket::ConnectedState)
@@ -38,12 +35,19 @@ HandOverServer::HandOverServer(Handlers handlers, QObject* parent)
     : QObject(parent), handlers_(std::move(handlers)), server_(new QLocalServer(this)) {
     server_->setSocketOptions(QLocalServer::UserAccessOption);
     connect(server_, &QLocalServer::newConnection, this, &HandOverServer::Accept);
+    // QLocalServer stops listening for good when accepting fails (no descriptor left, say) and says
+    // nothing: looked at now and then, and taken up again.
+    listenCheck_.setInterval(ListenCheckMs);
+    connect(&listenCheck_, &QTimer::timeout, this, &HandOverServer::CheckListening);
 }
 
 HandOverServer::~HandOverServer() {
+    listenCheck_.stop();
     // The connections go before the handlers do: a closing connection must not reach a handler that
     // is already gone. Their peers see the program go away.
-    for (QLocalSocket* socket : findChildren<QLocalSocket*>(Qt::FindDirectChildrenOnly)) {
+    const QList<QLocalSocket*> sockets = sessions_.keys();
+    sessions_.clear();
+    for (QLocalSocket* socket : sockets) {
         socket->disconnect(this);
         delete socket;
     }
@@ -51,122 +55,139 @@ HandOverServer::~HandOverServer() {
 }
 
 bool HandOverServer::Listen(const QString& name, QString* error) {
-    if (server_->listen(name))
-        return true;
-    if (server_->serverError() == QAbstractSocket::AddressInUseError) {
-        QLocalServer::removeServer(name);
-        if (server_->listen(name))
-            return true;
+    if (QDir::isAbsolutePath(name)) {
+        QString why;
+        if (!HandOverSocketFolderIsOwn(QFileInfo(name).path(), &why)) {
+            if (error)
+                *error = why;
+            return false;
+        }
     }
-    if (error)
-        *error = server_->errorString();
-    return false;
+    bool listening = server_->listen(name);
+    if (!listening && server_->serverError() == QAbstractSocket::AddressInUseError) {
+        QLocalServer::removeServer(name);
+        listening = server_->listen(name);
+    }
+    if (!listening) {
+        if (error)
+            *error = server_->errorString();
+        return false;
+    }
+    name_ = name;
+    listenCheck_.start();
+    return true;
+}
+
+bool HandOverServer::IsListening() const {
+    return server_->isListening();
+}
+
+qsizetype HandOverServer::BufferedBytes() const {
+    qsizetype bytes = 0;
+    for (auto it = sessions_.cbegin(); it != sessions_.cend(); ++it)
+        bytes += it.value()->reader.BufferedBytes() + it.key()->bytesAvailable();
+    return bytes;
+}
+
+void HandOverServer::CheckListening() {
+    if (name_.isEmpty() || server_->isListening())
+        return;
+    server_->close();
+    QLocalServer::removeServer(name_);
+    if (server_->listen(name_))
+        ++relistened_;
 }
 
 void HandOverServer::Accept() {
-    while (QLocalSocket* socket = server_->nextPendingConnection())
+    while (QLocalSocket* socket = server_->nextPendingConnection()) {
+        if (sessions_.size() >= MaxConnections) {
+            socket->abort(); // its descriptor goes now, not when the event loop comes round
+            socket->deleteLater();
+            continue;
+        }
         Serve(socket);
+    }
+    CheckListening();
+}
+
+void HandOverServer::Drop(QLocalSocket* socket) {
+    const std::shared_ptr<Session> session = sessions_.take(socket);
+    if (!session)
+        return;
+    session->reader.Release();
+    if (session->ticket != 0 && !session->replied && handlers_.cancel) {
+        session->replied = true;
+        handlers_.cancel(session->ticket);
+    }
+    socket->deleteLater();
 }
 
 void HandOverServer::Serve(QLocalSocket* socket) {
     socket->setParent(this);
+    // Qt's own buffer holds no more than a request line either.
+    socket->setReadBufferSize(handover::MaxLineBytes);
     auto session = std::make_shared<Session>();
+    sessions_.insert(socket, session);
     QPointer<QLocalSocket> guarded(socket);
 
     // A peer that says nothing is not waited for long.
-    QTimer::singleShot(RequestPatienceMs, socket, [guarded, session] {
-        if (guarded && !session->requestSeen)
+    QTimer::singleShot(requestPatienceMs_, socket, [guarded, session] {
+        if (guarded && !session->reader.Done())
             guarded->abort();
     });
 
-    connect(socket, &QLocalSocket::disconnected, this, [this, guarded, session] {
-        if (session->ticket != 0 && !session->replied && handlers_.cancel) {
-            session->replied = true;
-            handlers_.cancel(session->ticket);
-        }
-        if (guarded)
-            guarded->deleteLater();
-    });
-
+    connect(socket, &QLocalSocket::disconnected, this, [this, socket] { Drop(socket); });
     connect(socket, &QLocalSocket::readyRead, this, [this, guarded, session] {
-        if (!guarded)
+        if (!guarded || !sessions_.contains(guarded))
             return;
-        if (session->requestSeen) {
-            guarded->readAll(); // one request per connection; anything more is dropped, not kept
-            return;
-        }
-        session->reader.Append(guarded->readAll());
-        if (session->reader.Overflowed()) {
-            session->requestSeen = true;
-            ReplyAndClose(guarded, 1, QStringLiteral("request too long"));
-            return;
-        }
-        const std::optional<QByteArray> line = session->reader.NextLine();
-        if (!line)
-            return;
-        session->requestSeen = true;
+        const QByteArray bytes = guarded->readAll();
+        if (const std::optional<handover::Request> request = session->reader.Feed(bytes))
+            Handle(guarded, session, *request);
+    });
+}
 
-        QString why;
-        const std::optional<QJsonObject> request = handover::DecodeLine(*line, &why);
-        if (!request) {
-            ReplyAndClose(guarded, 1, why);
-            return;
-        }
-        const QString type = request->value(QStringLiteral("type")).toString();
-        if (type == QLatin1String(handover::TypeOpen)) {
-            QStringList files;
-            for (const QJsonValue& file : request->value(QStringLiteral("files")).toArray())
-                if (file.isString() && !file.toString().isEmpty())
-                    files.append(file.toString());
-            const QString token = request->value(QStringLiteral("activation")).toString();
-            // Answered first: the second start exits at once, whatever the windows do next.
-            session->replied = true;
-            ReplyAndClose(guarded, 0, {});
-            if (handlers_.open)
-                handlers_.open(files, token);
-            return;
-        }
-        if (type == QLatin1String(handover::TypeSend) && handlers_.send) {
-            const QString file = request->value(QStringLiteral("file")).toString();
-            const QJsonValue folderValue = request->value(QStringLiteral("folder"));
-            const QJsonValue waitValue = request->value(QStringLiteral("wait"));
-            if (file.isEmpty() || (!folderValue.isUndefined() && !folderValue.isString()) || !waitValue.isDouble()) {
-                session->replied = true;
-                ReplyAndClose(guarded, 1, QStringLiteral("malformed send request"));
-                return;
-            }
-            std::optional<QString> folder;
-            if (folderValue.isString())
-                folder = folderValue.toString();
-            // The command line's limit holds here too: a longer wait is refused as --wait would be.
-            constexpr double MaxWait = LaunchCommand::MaxWaitSeconds;
-            if (waitValue.toDouble() > MaxWait) {
-                session->replied = true;
-                ReplyAndClose(guarded, SendUsage, WaitOutOfRangeText(QString::number(waitValue.toDouble())));
-                return;
-            }
-            const int waitSeconds = int(std::max(waitValue.toDouble(), 0.0));
-            const qint64 waitedMs =
-                qint64(std::clamp(request->value(QStringLiteral("waited")).toDouble(0), 0.0, MaxWait * 1000));
-            const quint64 ticket =
-                handlers_.send(file, folder, waitSeconds, waitedMs, [guarded, session](int code, const QString& text) {
-                    if (session->replied)
-                        return;
-                    session->replied = true;
-                    ReplyAndClose(guarded, code, text);
-                });
+void HandOverServer::Handle(QLocalSocket* socket, const std::shared_ptr<Session>& session,
+                            const handover::Request& request) {
+    using Kind = handover::Request::Kind;
+    QPointer<QLocalSocket> guarded(socket);
+    const auto answer = [&](int code, const QString& text) {
+        session->replied = true;
+        ReplyAndClose(guarded, code, text);
+    };
+    switch (request.kind) {
+    case Kind::Refused:
+        answer(request.code, request.text);
+        return;
+    case Kind::Open:
+        // Answered first: the second start exits at once, whatever the windows do next.
+        answer(0, {});
+        if (handlers_.open)
+            handlers_.open(request.files, request.activation);
+        if (!request.notUtf8.isEmpty() && handlers_.notUtf8)
+            handlers_.notUtf8(request.notUtf8);
+        return;
+    case Kind::Send:
+        if (!handlers_.send)
+            break;
+        {
+            const quint64 ticket = handlers_.send(request.file, request.folder, request.waitSeconds, request.waitedMs,
+                                                  [guarded, session](int code, const QString& text) {
+                                                      if (session->replied)
+                                                          return;
+                                                      session->replied = true;
+                                                      ReplyAndClose(guarded, code, text);
+                                                  });
             if (!session->replied)
                 session->ticket = ticket;
-            return;
         }
-        if (type == QLatin1String(handover::TypeState) && handlers_.state) {
-            session->replied = true;
-            ReplyAndClose(guarded, 0, handlers_.state());
-            return;
-        }
-        session->replied = true;
-        ReplyAndClose(guarded, 1, QStringLiteral("unknown request \"") + type + u'"');
-    });
+        return;
+    case Kind::State:
+        if (!handlers_.state)
+            break;
+        answer(0, handlers_.state());
+        return;
+    }
+    answer(1, QStringLiteral("unknown request \"") + request.type + u'"');
 }
 
 } // namespace korva

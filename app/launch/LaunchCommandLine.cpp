@@ -44,19 +44,35 @@ QString Absolute(const QString& path, const QString& workingDirectory) {
 
 } // namespace
 
-LaunchCommand ParseLaunchCommandLine(const QStringList& arguments, const QString& workingDirectory) {
+
+namespace {
+
+// One argument: its text, and whether that text is its bytes (false: not UTF-8, the text shows the
+// bytes escaped).
+struct Argument {
+    QString text;
+    bool utf8 = true;
+};
+
+// The working directory, likewise.
+struct Directory {
+    QString text;
+    bool utf8 = true;
+};
+
+LaunchCommand Parse(const QList<Argument>& arguments, const Directory& workingDirectory) {
     LaunchCommand command;
     bool help = false;
     bool version = false;
     bool optionsEnded = false;
-    std::optional<QString> send;
+    std::optional<Argument> send;
     std::optional<QString> wait;
-    QStringList files;
+    QList<Argument> files;
 
     for (qsizetype i = 0; i < arguments.size(); ++i) {
-        const QString& a = arguments.at(i);
+        const QString& a = arguments.at(i).text;
         if (optionsEnded || !a.startsWith(u'-') || a == QStringLiteral("-")) {
-            files.append(a);
+            files.append(arguments.at(i));
             continue;
         }
         if (a.startsWith(QStringLiteral("-psn_")))
@@ -72,7 +88,7 @@ LaunchCommand ParseLaunchCommandLine(const QStringList& arguments, const QString
         if (IsQtOptionWithValue(a)) {
             if (i + 1 >= arguments.size())
                 return Error(a + QStringLiteral(" needs a value"));
-            command.qtArguments << a << arguments.at(i + 1);
+            command.qtArguments << a << arguments.at(i + 1).text;
             ++i;
             continue;
         }
@@ -87,12 +103,12 @@ LaunchCommand ParseLaunchCommandLine(const QStringList& arguments, const QString
 
         // --name value and --name=value.
         QString name = a;
-        std::optional<QString> value;
+        std::optional<Argument> value;
         if (const qsizetype eq = a.indexOf(u'='); a.startsWith(QStringLiteral("--")) && eq > 2) {
             name = a.left(eq);
-            value = a.mid(eq + 1);
+            value = Argument{a.mid(eq + 1), arguments.at(i).utf8};
         }
-        const auto takeValue = [&]() -> std::optional<QString> {
+        const auto takeValue = [&]() -> std::optional<Argument> {
             if (value)
                 return value;
             if (i + 1 >= arguments.size())
@@ -101,19 +117,32 @@ LaunchCommand ParseLaunchCommandLine(const QStringList& arguments, const QString
         };
         if (name == QStringLiteral("--send") || name == QStringLiteral("--folder") ||
             name == QStringLiteral("--wait")) {
-            const std::optional<QString> v = takeValue();
+            const std::optional<Argument> v = takeValue();
             if (!v)
                 return Error(name + QStringLiteral(" needs a value"));
-            std::optional<QString>& slot = name == QStringLiteral("--send")     ? send
-                                           : name == QStringLiteral("--folder") ? command.folder
-                                                                                 : wait;
+            if (name == QStringLiteral("--send")) {
+                if (send)
+                    return Error(name + QStringLiteral(" is given twice"));
+                send = *v;
+                continue;
+            }
+            if (!v->utf8)
+                return Error(name + QStringLiteral(" takes UTF-8, not \"") + v->text + u'"');
+            std::optional<QString>& slot = name == QStringLiteral("--folder") ? command.folder : wait;
             if (slot)
                 return Error(name + QStringLiteral(" is given twice"));
-            slot = *v;
+            slot = v->text;
             continue;
         }
         return Error(QStringLiteral("Unknown option ") + a);
     }
+
+    // A relative path within a working directory that is not UTF-8 is not UTF-8 either.
+    const auto absolute = [&workingDirectory](const Argument& path) {
+        if (QDir::isAbsolutePath(path.text))
+            return path;
+        return Argument{Absolute(path.text, workingDirectory.text), path.utf8 && workingDirectory.utf8};
+    };
 
     if (help) {
         command.mode = LaunchCommand::Mode::Help;
@@ -126,14 +155,21 @@ LaunchCommand ParseLaunchCommandLine(const QStringList& arguments, const QString
     if (!send) {
         if (command.folder || wait)
             return Error(QStringLiteral("--folder and --wait go with --send"));
-        for (const QString& file : files)
-            command.files.append(Absolute(file, workingDirectory));
+        for (const Argument& file : files) {
+            if (const Argument whole = absolute(file); !whole.utf8) {
+                // Never another file in its place: none is taken, and the message window says why.
+                command.files.clear();
+                command.notUtf8 = whole.text;
+                return command;
+            }
+            command.files.append(Absolute(file.text, workingDirectory.text));
+        }
         return command;
     }
 
     if (!files.isEmpty())
-        return Error(QStringLiteral("--send takes one file; also given: ") + files.first());
-    if (send->isEmpty())
+        return Error(QStringLiteral("--send takes one file; also given: ") + files.first().text);
+    if (send->text.isEmpty())
         return Error(QStringLiteral("--send needs a file"));
     if (wait) {
         bool ok = false;
@@ -143,8 +179,89 @@ LaunchCommand ParseLaunchCommandLine(const QStringList& arguments, const QString
         command.waitSeconds = seconds;
     }
     command.mode = LaunchCommand::Mode::Send;
-    command.sendFile = Absolute(*send, workingDirectory);
+    if (const Argument whole = absolute(*send); !whole.utf8)
+        command.notUtf8 = whole.text;
+    else
+        command.sendFile = Absolute(send->text, workingDirectory.text);
     return command;
+}
+
+// The length of the well-formed UTF-8 sequence at `at`, 0 when there is none.
+qsizetype SequenceLength(QByteArrayView bytes, qsizetype at) {
+    const auto byte = [&](qsizetype i) { return at + i < bytes.size() ? quint8(bytes[at + i]) : 0u; };
+    const auto inRange = [](unsigned b, unsigned low, unsigned high) { return b >= low && b <= high; };
+    const unsigned lead = byte(0);
+    if (lead < 0x80)
+        return 1;
+    if (inRange(lead, 0xC2, 0xDF))
+        return inRange(byte(1), 0x80, 0xBF) ? 2 : 0;
+    if (inRange(lead, 0xE0, 0xEF)) {
+        // E0: no overlong forms; ED: no surrogates.
+        const unsigned low = lead == 0xE0 ? 0xA0 : 0x80;
+        const unsigned high = lead == 0xED ? 0x9F : 0xBF;
+        return inRange(byte(1), low, high) && inRange(byte(2), 0x80, 0xBF) ? 3 : 0;
+    }
+    if (inRange(lead, 0xF0, 0xF4)) {
+        // F0: no overlong forms; F4: nothing past U+10FFFF.
+        const unsigned low = lead == 0xF0 ? 0x90 : 0x80;
+        const unsigned high = lead == 0xF4 ? 0x8F : 0xBF;
+        return inRange(byte(1), low, high) && inRange(byte(2), 0x80, 0xBF) && inRange(byte(3), 0x80, 0xBF) ? 4 : 0;
+    }
+    return 0;
+}
+
+} // namespace
+
+bool IsUtf8(QByteArrayView bytes) {
+    for (qsizetype at = 0; at < bytes.size();) {
+        const qsizetype length = SequenceLength(bytes, at);
+        if (length == 0)
+            return false;
+        at += length;
+    }
+    return true;
+}
+
+QString EscapedText(QByteArrayView bytes) {
+    QString text;
+    for (qsizetype at = 0; at < bytes.size();) {
+        const qsizetype length = SequenceLength(bytes, at);
+        if (length == 0) {
+            text += QStringLiteral("\\x") + QString::number(quint8(bytes[at]), 16).rightJustified(2, u'0');
+            ++at;
+            continue;
+        }
+        // Decoded here, not by QString::fromUtf8 or fromUcs4, which drop a byte order mark at the
+        // start: that would name another file.
+        char32_t code = quint8(bytes[at]);
+        if (length > 1) {
+            code &= 0x7Fu >> length;
+            for (qsizetype i = 1; i < length; ++i)
+                code = (code << 6) | (quint8(bytes[at + i]) & 0x3Fu);
+        }
+        if (QChar::requiresSurrogates(code)) {
+            text += QChar(QChar::highSurrogate(code));
+            text += QChar(QChar::lowSurrogate(code));
+        } else {
+            text += QChar(char16_t(code));
+        }
+        at += length;
+    }
+    return text;
+}
+
+LaunchCommand ParseLaunchCommandLine(const QStringList& arguments, const QString& workingDirectory) {
+    QList<Argument> taken;
+    for (const QString& argument : arguments)
+        taken.append(Argument{argument, true});
+    return Parse(taken, Directory{workingDirectory, true});
+}
+
+LaunchCommand ParseLaunchCommandLine(const QList<QByteArray>& arguments, const QByteArray& workingDirectory) {
+    QList<Argument> taken;
+    for (const QByteArray& argument : arguments)
+        taken.append(Argument{EscapedText(argument), IsUtf8(argument)});
+    return Parse(taken, Directory{EscapedText(workingDirectory), IsUtf8(workingDirectory)});
 }
 
 QString WaitOutOfRangeText(const QString& given) {

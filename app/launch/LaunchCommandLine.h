@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -12,7 +15,9 @@ namespace korva {
 //   KORVA Rivo --send FILE [--folder NAME] [--wait SECONDS]
 //   KORVA Rivo --help | --version
 //
-// Files are made absolute against the working directory (symbolic links are kept as given). The
+// Files are made absolute against the working directory (symbolic links are kept as given). A path
+// that is not UTF-8 (a Latin-1 name, say) is never decoded into another name: it is kept apart, shown
+// with its odd bytes escaped, and nothing is opened for it. The
 // "-psn_..." argument macOS may add when it starts a bundle is dropped, and the window-system options
 // the application object takes itself (-platform offscreen, -session ID, ...) are left to it.
 struct LaunchCommand {
@@ -23,6 +28,9 @@ struct LaunchCommand {
     QString sendFile;              // Send: absolute
     std::optional<QString> folder; // Send: the folder on the drive for this send only
     int waitSeconds = DefaultWaitSeconds;
+    // Run: the first file whose path is not UTF-8, as text with its odd bytes escaped; then `files`
+    // is empty. Send: the --send path is not UTF-8, and `sendFile` is empty.
+    QString notUtf8;
     QString error;                 // Error: what is wrong, for the user
     QStringList qtArguments;       // the application object's own options, in their order, with values
 
@@ -32,6 +40,15 @@ struct LaunchCommand {
 
 // arguments: without the program name.
 LaunchCommand ParseLaunchCommandLine(const QStringList& arguments, const QString& workingDirectory);
+// The same from the bytes the system handed over (argv without the program name, and getcwd()).
+LaunchCommand ParseLaunchCommandLine(const QList<QByteArray>& arguments, const QByteArray& workingDirectory);
+
+// Whether `bytes` are well-formed UTF-8 (no stray continuation, overlong form, surrogate or code
+// point past U+10FFFF).
+bool IsUtf8(QByteArrayView bytes);
+
+// `bytes` as text: what is UTF-8 as it reads, every other byte as \xNN ("c\xff.nc").
+QString EscapedText(QByteArrayView bytes);
 
 // What is wrong with a --wait outside 0 to MaxWaitSeconds, naming the value given.
 QString WaitOutOfRangeText(const QString& given);

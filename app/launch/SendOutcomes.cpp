@@ -35,7 +35,8 @@ constexpr SendOutcome Outcomes[] = {
      "the running program could not be reached or started"},
     {SendUsage, "the command line is wrong", "the command line is wrong"},
     {SendRefused,
-     "refused by the intake: not a G-code file, a path that does not fit, or a folder name longer than 30 bytes",
+     "refused by the intake: not a G-code file, a path that does not fit or is not UTF-8, or a folder name longer "
+     "than 30 bytes",
      "refused: not a G-code file, a path that cannot be sent, a folder name too long"},
     {SendNotConnected, "KORVA was not connected (identified, with a status) within the wait",
      "KORVA was not connected within the wait"},
@@ -151,6 +152,18 @@ QString Closed() {
 
 QString CalledOff(const QString& fileName) {
     return Quoted(fileName) + QStringLiteral(" will not be sent:\nthe command that sent it has ended");
+}
+
+QString NotUtf8(const QString& shownPath) {
+    return QStringLiteral("Not a UTF-8 path: ") + shownPath;
+}
+
+QString NotUtf8Message(const QString& shownPath) {
+    return Quoted(shownPath) + QStringLiteral(" not taken:\nits path is not UTF-8");
+}
+
+QString NotListening(const QString& reason) {
+    return QStringLiteral("A second start will not find\nthis KORVA Rivo: ") + reason;
 }
 
 } // namespace HandOverText

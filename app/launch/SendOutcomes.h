@@ -83,6 +83,12 @@ QString NotTaken(const QString& fileName, const QString& refusal);
 QString Disconnected(const QString& fileName);
 QString Closed();
 QString CalledOff(const QString& fileName);
+// A path that is not UTF-8, shown with its odd bytes escaped: the command's line ("Not a UTF-8 path:
+// /jobs/c\xff.nc") and the message window's.
+QString NotUtf8(const QString& shownPath);
+QString NotUtf8Message(const QString& shownPath);
+// The running program cannot be found by a second start or a script (it could not listen): why.
+QString NotListening(const QString& reason);
 } // namespace HandOverText
 
 } // namespace korva

@@ -14,9 +14,24 @@ namespace korva {
 inline constexpr char InstanceLockFileName[] = "KORVA_Link.lock";
 
 // The folder the hand-over sockets live in: the desktop session's runtime folder (XDG_RUNTIME_DIR)
-// when it is this user's alone, as it should be, otherwise the temporary folder (on macOS that is
-// already one of the user's own).
+// when it is this user's alone, as it should be, otherwise a folder of the user's own in the temporary
+// folder, korva-rivo-<uid> (made with mode 0700 when missing; /tmp instead of a temporary folder whose
+// path leaves no room in a socket's address, as macOS's may). Whether it may be used is
+// HandOverSocketFolderIsOwn's to say.
 QString HandOverSocketFolder();
+
+// Whether `folder` is a folder of this user's alone: a real folder (not a link), owned by this user,
+// with no access for the group or others. A folder of this user's with a looser mode is given mode
+// 0700 first. `why` says what is wrong otherwise.
+bool HandOverSocketFolderIsOwn(const QString& folder, QString* why = nullptr);
+
+// Whether the process at the other end of the connected local socket `descriptor` runs as this user
+// (SO_PEERCRED on Linux, getpeereid on macOS). `why` says what is wrong otherwise.
+bool PeerIsThisUser(qintptr descriptor, const QString& serverName, QString* why = nullptr);
+
+// Raises the soft limit of open descriptors to the hard limit (on macOS at most OPEN_MAX), so that a
+// flood of connections cannot take the last descriptors the program needs.
+void RaiseDescriptorLimit();
 
 // The local socket for a settings folder, as a full path inside HandOverSocketFolder(): short (socket
 // paths are), the same for every spelling of the folder that leads to the same place, and different
@@ -31,7 +46,9 @@ bool HandOverSocketIsOwn(const QString& serverName, QString* why = nullptr);
 
 class InstanceLock {
 public:
-    enum class Result { Taken, HeldByAnother, Unavailable };
+    // NotAFile: something else than a lock file lies at the lock's path (a named pipe, a folder, a
+    // link), which is left untouched; nothing reads it, so nothing blocks on it.
+    enum class Result { Taken, HeldByAnother, Unavailable, NotAFile };
 
     explicit InstanceLock(const QString& settingsFolder);
     ~InstanceLock(); // releases the lock when held
@@ -44,13 +61,15 @@ public:
 
     // Whether a program holds the lock of this folder now (takes the lock and gives it back at once):
     // HeldByAnother when one does, Taken when none does, Unavailable when the folder's lock cannot be
-    // written at all (then `error` says why), in which case no program there can be found either.
+    // written at all (then `error` says why), in which case no program there can be found either;
+    // NotAFile when something else lies at the lock's path.
     static Result Probe(const QString& settingsFolder, QString* error = nullptr);
     static bool ProgramRuns(const QString& settingsFolder) { return Probe(settingsFolder) == Result::HeldByAnother; }
 
 private:
     QString path_;
     std::unique_ptr<QLockFile> lock_;
+    bool notAFile_ = false;
 };
 
 } // namespace korva

@@ -2,6 +2,7 @@
 
 #include "app/controls/ErrorHandler.h"
 #include "app/controls/KorvaApplication.h"
+#include "app/controls/MessageWindow.h"
 #include "app/core/AppDataFolder.h"
 #include "app/core/Version.h"
 #include "app/launch/FileHandOver.h"
@@ -15,11 +16,14 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QTextStream>
 
+#include <cerrno>
 #include <cstdio>
 #include <memory>
+#include <unistd.h>
 
 namespace {
 
@@ -49,6 +53,17 @@ struct Decision {
     QString serverName;
 };
 
+// The working directory as the system names it, bytes and all.
+QByteArray WorkingDirectoryBytes() {
+    QByteArray buffer(4096, '\0');
+    while (::getcwd(buffer.data(), size_t(buffer.size())) == nullptr) {
+        if (errno != ERANGE || buffer.size() > (1 << 20))
+            return QFile::encodeName(QDir::currentPath());
+        buffer.resize(buffer.size() * 2);
+    }
+    return QByteArray(buffer.constData());
+}
+
 Decision Decide(int argc, char** argv, const LaunchCommand& command) {
     Decision decision;
     QCoreApplication core(argc, argv);
@@ -73,6 +88,15 @@ Decision Decide(int argc, char** argv, const LaunchCommand& command) {
     switch (decision.lock->TryLock()) {
     case InstanceLock::Result::Taken:
         return decision;
+    case InstanceLock::Result::NotAFile:
+        // A named pipe or a folder where the lock goes: not read (a pipe would block the start for
+        // good), not run without it either.
+        err << "KORVA Rivo: the settings folder " << QDir::toNativeSeparators(decision.settingsFolder)
+            << " holds something else than a lock file at " << InstanceLockFileName
+            << "; remove it and start again\n";
+        decision.lock.reset();
+        decision.exitCode = 1;
+        return decision;
     case InstanceLock::Result::Unavailable:
         // A folder this user cannot write: run all the same, without the one-program rule.
         err << "KORVA Rivo: " << decision.lock->ErrorText() << "; a second start will not find this one\n";
@@ -84,7 +108,7 @@ Decision Decide(int argc, char** argv, const LaunchCommand& command) {
 
     // A second start: the running program takes the files and comes to the front; this one ends.
     const HandOverAnswer answer = AskRunningProgram(
-        decision.serverName, OpenRequest(command.files, ActivationTokenFromEnvironment()), 15000);
+        decision.serverName, OpenRequest(command.files, ActivationTokenFromEnvironment(), command.notUtf8), 15000);
     if (answer.kind == HandOverAnswer::Kind::Done && answer.code == 0) {
         decision.exitCode = 0;
     } else {
@@ -99,10 +123,13 @@ Decision Decide(int argc, char** argv, const LaunchCommand& command) {
 } // namespace
 
 int main(int argc, char** argv) {
-    QStringList arguments;
+    // A flood of connections to the hand-over must not take the last descriptors.
+    RaiseDescriptorLimit();
+    // Taken as the bytes they are: a name that is not UTF-8 is never decoded into another one.
+    QList<QByteArray> arguments;
     for (int i = 1; i < argc; ++i)
-        arguments.append(QString::fromLocal8Bit(argv[i]));
-    const LaunchCommand command = ParseLaunchCommandLine(arguments, QDir::currentPath());
+        arguments.append(QByteArray(argv[i]));
+    const LaunchCommand command = ParseLaunchCommandLine(arguments, WorkingDirectoryBytes());
 
     // Named as the user typed it: "korva-rivo" for the command on the PATH.
     const QString commandName = CommandNameOf(argc > 0 ? QString::fromLocal8Bit(argv[0]) : QString());
@@ -144,17 +171,23 @@ int main(int argc, char** argv) {
     };
     handlers.cancel = [&handOver](quint64 ticket) { handOver.CancelSend(ticket); };
     handlers.state = [&shell] { return shell.StateText(); };
+    handlers.notUtf8 = [&handOver](const QString& shownPath) { handOver.RefuseNotUtf8(shownPath); };
     HandOverServer server(std::move(handlers));
     if (decision.lock) {
         QString error;
-        if (!server.Listen(decision.serverName, &error))
+        if (!server.Listen(decision.serverName, &error)) {
+            // Someone else holds the name, or its folder: the program runs on, and says so.
             std::fprintf(stderr, "KORVA Rivo: cannot listen for a second start: %s\n", error.toLocal8Bit().constData());
+            ShowMessage(HandOverText::NotListening(error));
+        }
     }
 
     QObject::connect(&app, &KorvaApplication::FilesOpened, &handOver,
                      [&handOver](const QStringList& files) { handOver.OfferFiles(files, FileRoute::HandOver); });
     app.HoldOpenedFiles(false);
     handOver.OfferFiles(command.files, FileRoute::CommandLine);
+    if (!command.notUtf8.isEmpty())
+        handOver.RefuseNotUtf8(command.notUtf8);
     shell.Start();
     // The server goes first: a script whose send still waits hears that the program has closed.
     return QApplication::exec();

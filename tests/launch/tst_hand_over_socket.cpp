@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QLocalServer>
 #include <QLocalSocket>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -22,10 +23,16 @@
 #include <QTimer>
 #include <QTextStream>
 #include <QUuid>
+#include <cstring>
 #include <memory>
+#include <vector>
 
 #if defined(Q_OS_UNIX)
+#include <csignal>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -74,7 +81,11 @@ std::optional<QJsonObject> ReadAnswer(QLocalSocket& socket) {
 class HandOverSocketTest : public QObject {
     Q_OBJECT
 
+    // The temporary folder of this test alone: bare socket names and the socket folder live there.
+    QTemporaryDir temporary_;
+
 private Q_SLOTS:
+    void initTestCase();
     void waitIsLimitedToADay_data();
     void waitIsLimitedToADay();
     void decodesOnlyThisVersion_data();
@@ -96,6 +107,16 @@ private Q_SLOTS:
     void sendStartsAProgramOnlyWhereOneCanBeFound_data();
     void sendStartsAProgramOnlyWhereOneCanBeFound();
     void lockIsOneProgramPerFolderAndAKilledHoldersLockIsTaken();
+    void closedConnectionsKeepNothing_data();
+    void closedConnectionsKeepNothing();
+    void connectionsPastTheCapAreClosedAtOnce();
+    void listensAgainWhenListeningStops();
+    void socketFolderIsMadeTheUsersOwn_data();
+    void socketFolderIsMadeTheUsersOwn();
+    void askingSideChecksWhoIsConnectedNotWhoOwnedTheName();
+    void notUtf8PathOfASecondStartIsOnlyShown();
+    void lockPathHoldingSomethingElseIsNotRead_data();
+    void lockPathHoldingSomethingElseIsNotRead();
 };
 
 void HandOverSocketTest::decodesOnlyThisVersion_data() {
@@ -328,7 +349,7 @@ void HandOverSocketTest::programThatGoesAwayBeforeItsAnswer() {
             QTimer::singleShot(200, [&server] { server.reset(); }); // the program closes
             return quint64(3);
         },
-        {}, {}});
+        {}, {}, {}});
     const QString name = UniqueName();
     QVERIFY(server->Listen(name));
     const HandOverAnswer answer = AskInThread(name, SendRequest(QStringLiteral("/jobs/a.nc"), std::nullopt, 60), Patience);
@@ -353,7 +374,7 @@ void HandOverSocketTest::socketLeftByACrashIsReplaced() {
         QVERIFY(stale.open(QIODevice::WriteOnly));
     }
     int opens = 0;
-    HandOverServer server({[&](const QStringList&, const QString&) { ++opens; }, {}, {}, {}});
+    HandOverServer server({[&](const QStringList&, const QString&) { ++opens; }, {}, {}, {}, {}});
     QString error;
     QVERIFY2(server.Listen(name, &error), qPrintable(error));
     QCOMPARE(AskInThread(name, OpenRequest({}, {}), Patience).code, 0);
@@ -418,7 +439,10 @@ void HandOverSocketTest::socketFolderIsTheSessionsOwn() {
         qunsetenv("XDG_RUNTIME_DIR");
     else
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(folder));
-    QCOMPARE(HandOverSocketFolder(), used ? folder : QDir::tempPath());
+    // Otherwise a folder of the user's own in the temporary folder.
+    const QString fallback = QDir(QDir::tempPath()).filePath(QStringLiteral("korva-rivo-") + QString::number(::geteuid()));
+    QCOMPARE(HandOverSocketFolder(), used ? folder : fallback);
+    QVERIFY(HandOverSocketFolderIsOwn(HandOverSocketFolder()));
     QCOMPARE(QFileInfo(HandOverServerName(base.path())).path(), HandOverSocketFolder());
 #endif
 }
@@ -441,7 +465,7 @@ void HandOverSocketTest::askingSideTalksOnlyToItsOwnUsersSocket() {
     QVERIFY(folder.isValid());
     const QString name = folder.filePath(QStringLiteral("korva-rivo-test"));
     int opens = 0;
-    HandOverServer server({[&](const QStringList&, const QString&) { ++opens; }, {}, {}, {}});
+    HandOverServer server({[&](const QStringList&, const QString&) { ++opens; }, {}, {}, {}, {}});
     if (what == QLatin1String("file")) {
         QFile plain(name);
         QVERIFY(plain.open(QIODevice::WriteOnly));
@@ -549,6 +573,342 @@ void HandOverSocketTest::lockIsOneProgramPerFolderAndAKilledHoldersLockIsTaken()
     QCOMPARE(int(next.TryLock()), int(InstanceLock::Result::Taken));
     QVERIFY(next.IsHeld());
     QVERIFY(InstanceLock::ProgramRuns(folder.path()));
+}
+
+void HandOverSocketTest::initTestCase() {
+    QVERIFY(temporary_.isValid());
+    qputenv("TMPDIR", QFile::encodeName(temporary_.path()));
+    QCOMPARE(QDir::tempPath(), QDir(temporary_.path()).canonicalPath());
+}
+
+void HandOverSocketTest::closedConnectionsKeepNothing_data() {
+    QTest::addColumn<QByteArray>("bytes"); // what each peer writes before it closes
+    QTest::addColumn<bool>("answered");    // the program answers before the peer closes
+    QTest::newRow("a request line without an end")
+        << QByteArray(handover::MaxLineBytes - 10, 'x') << false;
+    QTest::newRow("a line past the cap") << QByteArray(handover::MaxLineBytes + 1, 'x') << true;
+    QTest::newRow("nothing at all") << QByteArray() << false;
+}
+
+// A peer that writes part of a request and closes costs nothing once it has closed, long before the
+// patience for its request would have run out; nothing beyond a line's cap is held while it is open.
+void HandOverSocketTest::closedConnectionsKeepNothing() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, answered);
+    int calls = 0;
+    HandOverServer server({[&](const QStringList&, const QString&) { ++calls; }, {}, {}, {}, {}});
+    server.SetRequestPatience(600000); // only the closing can free them
+    const QString name = UniqueName();
+    QVERIFY(server.Listen(name));
+
+    constexpr int Peers = HandOverServer::MaxConnections;
+    std::vector<std::unique_ptr<QLocalSocket>> peers;
+    for (int i = 0; i < Peers; ++i) {
+        peers.push_back(std::make_unique<QLocalSocket>());
+        peers.back()->connectToServer(name);
+        QVERIFY(peers.back()->waitForConnected(Patience));
+        peers.back()->write(bytes);
+    }
+    const auto allWritten = [&] {
+        for (const auto& peer : peers)
+            if (peer->bytesToWrite() > 0)
+                return false;
+        return true;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(allWritten(), Patience);
+    if (answered) {
+        for (const auto& peer : peers) {
+            const std::optional<QJsonObject> answer = ReadAnswer(*peer);
+            QVERIFY(answer);
+            QCOMPARE(answer->value(QStringLiteral("text")).toString(), QStringLiteral("request too long"));
+        }
+    } else {
+        QTRY_COMPARE_WITH_TIMEOUT(server.OpenConnections(), Peers, Patience);
+        QTRY_COMPARE_WITH_TIMEOUT(server.BufferedBytes(), qsizetype(Peers) * bytes.size(), Patience);
+    }
+    QVERIFY(server.BufferedBytes() <= qsizetype(Peers) * handover::MaxLineBytes);
+    for (const auto& peer : peers)
+        peer->abort();
+    QTRY_COMPARE_WITH_TIMEOUT(server.OpenConnections(), 0, Patience);
+    QCOMPARE(server.BufferedBytes(), qsizetype(0));
+    QCOMPARE(calls, 0);
+}
+
+// More peers than the program holds: the ones past the cap are closed at once, the ones held keep
+// theirs, and once they have gone a second start is heard again.
+void HandOverSocketTest::connectionsPastTheCapAreClosedAtOnce() {
+    int opens = 0;
+    HandOverServer server({[&](const QStringList&, const QString&) { ++opens; }, {}, {}, {}, {}});
+    server.SetRequestPatience(600000);
+    const QString name = UniqueName();
+    QVERIFY(server.Listen(name));
+
+    constexpr int Peers = 2 * HandOverServer::MaxConnections + 8; // within the listen backlog
+    std::vector<std::unique_ptr<QLocalSocket>> peers;
+    for (int i = 0; i < Peers; ++i) {
+        peers.push_back(std::make_unique<QLocalSocket>());
+        peers.back()->connectToServer(name);
+        QVERIFY(peers.back()->waitForConnected(Patience));
+    }
+    const auto closed = [&] {
+        int count = 0;
+        for (const auto& peer : peers) {
+            peer->waitForReadyRead(0); // notices a close
+            count += peer->state() != QLocalSocket::ConnectedState;
+        }
+        return count;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(closed(), Peers - HandOverServer::MaxConnections, Patience);
+    QCOMPARE(server.OpenConnections(), HandOverServer::MaxConnections);
+    QVERIFY(server.IsListening());
+
+    peers.clear();
+    QTRY_COMPARE_WITH_TIMEOUT(server.OpenConnections(), 0, Patience);
+    const HandOverAnswer answer = AskInThread(name, OpenRequest({QStringLiteral("/jobs/a.nc")}, {}), Patience);
+    QCOMPARE(int(answer.kind), int(HandOverAnswer::Kind::Done));
+    QTRY_COMPARE_WITH_TIMEOUT(opens, 1, Patience);
+}
+
+// Qt's local server stops listening for good when accepting fails, without a word: the hand-over
+// notices and listens again, so that later starts are heard.
+void HandOverSocketTest::listensAgainWhenListeningStops() {
+    int opens = 0;
+    HandOverServer server({[&](const QStringList&, const QString&) { ++opens; }, {}, {}, {}, {}});
+    const QString name = UniqueName();
+    QVERIFY(server.Listen(name));
+    QLocalServer* inner = server.findChild<QLocalServer*>();
+    QVERIFY(inner);
+    inner->close(); // as Qt does after a failed accept
+    QVERIFY(!server.IsListening());
+    QTRY_VERIFY_WITH_TIMEOUT(server.IsListening(), Patience);
+    QCOMPARE(server.Relistened(), 1);
+    QCOMPARE(AskInThread(name, OpenRequest({}, {}), Patience).code, 0);
+    QTRY_COMPARE_WITH_TIMEOUT(opens, 1, Patience);
+}
+
+void HandOverSocketTest::socketFolderIsMadeTheUsersOwn_data() {
+    QTest::addColumn<QString>("before"); // what lies at korva-rivo-<uid> in the temporary folder
+    QTest::addColumn<bool>("own");
+    QTest::newRow("nothing: made, 0700") << "nothing" << true;
+    QTest::newRow("the user's own, 0700") << "0700" << true;
+    QTest::newRow("the user's own, 0755: closed") << "0755" << true;
+    QTest::newRow("the user's own, 0777: closed") << "0777" << true;
+    QTest::newRow("a link to a folder") << "link" << false;
+    QTest::newRow("a plain file") << "file" << false;
+    QTest::newRow("another user's folder") << "foreign" << false;
+}
+
+// Without a runtime folder of the session the socket lies in a folder of the user's own, never loose
+// in the shared temporary folder; a folder there that is not the user's alone is not used: the program
+// does not listen in it and the asking side does not ask in it.
+void HandOverSocketTest::socketFolderIsMadeTheUsersOwn() {
+#if !defined(Q_OS_UNIX)
+    QSKIP("local sockets are named pipes here");
+#else
+    QFETCH(QString, before);
+    QFETCH(bool, own);
+    QTemporaryDir base(QStringLiteral("/tmp/krv-XXXXXX")); // short: room for a socket's address
+    QVERIFY(base.isValid());
+    const QByteArray savedTmp = qgetenv("TMPDIR");
+    const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+    const bool runtimeSet = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
+    const auto restore = qScopeGuard([&] {
+        qputenv("TMPDIR", savedTmp);
+        if (runtimeSet)
+            qputenv("XDG_RUNTIME_DIR", savedRuntime);
+        else
+            qunsetenv("XDG_RUNTIME_DIR");
+    });
+    qunsetenv("XDG_RUNTIME_DIR");
+    qputenv("TMPDIR", QFile::encodeName(base.path()));
+    const QString folder = QDir(QDir::tempPath()).filePath(QStringLiteral("korva-rivo-") + QString::number(::geteuid()));
+    const QByteArray path = QFile::encodeName(folder);
+    if (before == QLatin1String("link")) {
+        QVERIFY(QDir().mkdir(base.filePath(QStringLiteral("elsewhere"))));
+        QVERIFY(QFile::link(base.filePath(QStringLiteral("elsewhere")), folder));
+    } else if (before == QLatin1String("file")) {
+        QFile plain(folder);
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+    } else if (before != QLatin1String("nothing")) {
+        QVERIFY(QDir().mkdir(folder));
+        QCOMPARE(::chmod(path.constData(), before == QLatin1String("foreign") ? 0700 : mode_t(before.toInt(nullptr, 8))), 0);
+        if (before == QLatin1String("foreign")) {
+            if (::geteuid() != 0)
+                QSKIP("giving a folder to another user needs root");
+            QCOMPARE(::chown(path.constData(), 65534, 65534), 0);
+        }
+    }
+
+    QCOMPARE(HandOverSocketFolder(), folder);
+    const QString name = HandOverServerName(base.path());
+    QCOMPARE(QFileInfo(name).path(), folder);
+    QString why;
+    QCOMPARE(HandOverSocketFolderIsOwn(folder, &why), own);
+    int opens = 0;
+    HandOverServer server({[&](const QStringList&, const QString&) { ++opens; }, {}, {}, {}, {}});
+    QString error;
+    QCOMPARE(server.Listen(name, &error), own);
+    if (own) {
+        struct stat info{};
+        QCOMPARE(::lstat(path.constData(), &info), 0);
+        QVERIFY(S_ISDIR(info.st_mode));
+        QCOMPARE(int(info.st_mode & 0777), 0700);
+        QCOMPARE(AskInThread(name, OpenRequest({}, {}), Patience).code, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(opens, 1, Patience);
+        return;
+    }
+    QVERIFY2(error.contains(folder), qPrintable(error));
+    QCOMPARE(error, why);
+    const HandOverAnswer answer = AskInThread(name, OpenRequest({QStringLiteral("/jobs/part.nc")}, {}), 500);
+    QCOMPARE(int(answer.kind), int(HandOverAnswer::Kind::Foreign));
+    QCOMPARE(answer.text, why);
+#endif
+}
+
+// The name may be this user's when it is looked at and another user's socket by the time of the
+// connect: the asking side asks the connected socket itself who is at the other end, and tells a
+// stranger nothing. Here another user's program listens on a socket whose file is this user's, so
+// only that question can tell.
+void HandOverSocketTest::askingSideChecksWhoIsConnectedNotWhoOwnedTheName() {
+#if !defined(Q_OS_UNIX)
+    QSKIP("local sockets are named pipes here");
+#else
+    if (::geteuid() != 0)
+        QSKIP("another user's program needs root (to become user 65534); not run as root");
+    // In /tmp, which the stranger can pass through (this test's own temporary folder is closed to it).
+    QTemporaryDir folder(QStringLiteral("/tmp/korva-peer-XXXXXX"));
+    QVERIFY(folder.isValid());
+    const QByteArray folderPath = QFile::encodeName(folder.path());
+    QCOMPARE(::chmod(folderPath.constData(), 0777), 0); // for the stranger to make its socket in
+    const QString name = folder.filePath(QStringLiteral("korva-rivo-test"));
+    const QByteArray namePath = QFile::encodeName(name);
+
+    int ready[2];
+    int told[2];
+    QCOMPARE(::pipe(ready), 0);
+    QCOMPARE(::pipe(told), 0);
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        // The stranger: listens, takes one connection, reports how many bytes it was told and
+        // answers that the file was sent. Only system calls from here on.
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(2);
+        const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, namePath.constData(), size_t(namePath.size()) + 1);
+        if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(listener, 4) != 0)
+            ::_exit(3);
+        char one = 1;
+        (void)!::write(ready[1], &one, 1);
+        const int peer = ::accept(listener, nullptr, nullptr);
+        char buffer[4096];
+        long total = 0;
+        for (;;) {
+            const ssize_t got = ::read(peer, buffer, sizeof buffer);
+            if (got <= 0)
+                break;
+            total += got;
+            static const char lie[] = "{\"v\":1,\"type\":\"done\",\"code\":0,\"text\":\"File sent: part.nc\"}\n";
+            (void)!::write(peer, lie, sizeof lie - 1);
+        }
+        (void)!::write(told[1], &total, sizeof total);
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    ::close(told[1]);
+    const auto reap = qScopeGuard([&] {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        ::close(ready[0]);
+        ::close(told[0]);
+    });
+    char one = 0;
+    QCOMPARE(::read(ready[0], &one, 1), ssize_t(1));
+    // The name now looks like this user's own socket, in a folder of this user's alone.
+    QCOMPARE(::chown(namePath.constData(), ::geteuid(), ::getegid()), 0);
+    QCOMPARE(::chmod(folderPath.constData(), 0700), 0);
+    QVERIFY(HandOverSocketIsOwn(name));
+
+    const HandOverAnswer answer =
+        AskInThread(name, SendRequest(QStringLiteral("/jobs/secret/part.nc"), std::nullopt, 5), 2000);
+    QCOMPARE(int(answer.kind), int(HandOverAnswer::Kind::Foreign));
+    QCOMPARE(answer.text, QStringLiteral("the hand-over socket %1 is held by another user").arg(name));
+    long total = -1;
+    QCOMPARE(::read(told[0], &total, sizeof total), ssize_t(sizeof total));
+    QCOMPARE(total, 0L); // not a byte, so not the path
+#endif
+}
+
+// A second start whose file's path is not UTF-8 names it for the message window only: the program
+// is asked to come to the front and opens nothing.
+void HandOverSocketTest::notUtf8PathOfASecondStartIsOnlyShown() {
+    QStringList files{QStringLiteral("<none>")};
+    QString shown;
+    HandOverServer::Handlers handlers;
+    handlers.open = [&](const QStringList& f, const QString&) { files = f; };
+    handlers.notUtf8 = [&](const QString& path) { shown = path; };
+    HandOverServer server(handlers);
+    const QString name = UniqueName();
+    QVERIFY(server.Listen(name));
+    const QString escaped = QStringLiteral("/jobs/c\\xff.nc");
+    const HandOverAnswer answer =
+        AskInThread(name, OpenRequest({QStringLiteral("/jobs/c\uFFFD.nc")}, {}, escaped), Patience);
+    QCOMPARE(answer.code, 0);
+    QTRY_COMPARE_WITH_TIMEOUT(shown, escaped, Patience);
+    QVERIFY(files.isEmpty());
+    QCOMPARE(HandOverText::NotUtf8Message(escaped), QStringLiteral("\"/jobs/c\\xff.nc\" not taken:\nits path is not UTF-8"));
+}
+
+void HandOverSocketTest::lockPathHoldingSomethingElseIsNotRead_data() {
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<int>("result");
+    QTest::newRow("nothing") << "nothing" << int(InstanceLock::Result::Taken);
+    QTest::newRow("a stale lock file") << "file" << int(InstanceLock::Result::Taken);
+    QTest::newRow("a named pipe") << "fifo" << int(InstanceLock::Result::NotAFile);
+    QTest::newRow("a folder") << "folder" << int(InstanceLock::Result::NotAFile);
+    QTest::newRow("a link to a lock file") << "link" << int(InstanceLock::Result::NotAFile);
+}
+
+// QLockFile reads what lies at its path: a named pipe there would block the start for good. It is
+// looked at first, without being opened, and left as it is.
+void HandOverSocketTest::lockPathHoldingSomethingElseIsNotRead() {
+#if !defined(Q_OS_UNIX)
+    QSKIP("no named pipes here");
+#else
+    QFETCH(QString, what);
+    QFETCH(int, result);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString path = QDir(folder.path()).filePath(QString::fromLatin1(InstanceLockFileName));
+    const QByteArray native = QFile::encodeName(path);
+    if (what == QLatin1String("file") || what == QLatin1String("link")) {
+        QFile stale(what == QLatin1String("file") ? path : path + QStringLiteral(".real"));
+        QVERIFY(stale.open(QIODevice::WriteOnly));
+        stale.write("999999999\nKORVA Rivo\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+        if (what == QLatin1String("link"))
+            QVERIFY(QFile::link(stale.fileName(), path));
+    } else if (what == QLatin1String("fifo")) {
+        QCOMPARE(::mkfifo(native.constData(), 0600), 0);
+    } else if (what == QLatin1String("folder")) {
+        QVERIFY(QDir().mkdir(path));
+    }
+    InstanceLock lock(folder.path());
+    QCOMPARE(int(lock.TryLock()), result); // returns at once: a read of the pipe would never end
+    QString error;
+    QCOMPARE(int(InstanceLock::Probe(folder.path(), &error)), result == int(InstanceLock::Result::Taken)
+                                                                  ? int(InstanceLock::Result::HeldByAnother)
+                                                                  : result);
+    if (result == int(InstanceLock::Result::NotAFile)) {
+        QCOMPARE(lock.ErrorText(), QStringLiteral("something else than a lock file lies at ") + path);
+        QCOMPARE(error, lock.ErrorText());
+        struct stat info{};
+        QCOMPARE(::lstat(native.constData(), &info), 0);
+        QVERIFY(!S_ISREG(info.st_mode)); // left as it was
+    }
+#endif
 }
 
 QTEST_GUILESS_MAIN(HandOverSocketTest)

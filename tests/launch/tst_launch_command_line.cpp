@@ -21,6 +21,10 @@ class LaunchCommandLineTest : public QObject {
 private Q_SLOTS:
     void parses_data();
     void parses();
+    void utf8IsCheckedByteForByte_data();
+    void utf8IsCheckedByteForByte();
+    void pathsThatAreNotUtf8AreKeptApart_data();
+    void pathsThatAreNotUtf8AreKeptApart();
     void usageTellsEveryOptionOfTheTable();
     void usageTellsExactlyTheCodesOfTheTable();
     void everyOptionOfTheTableIsKnown();
@@ -110,6 +114,92 @@ void LaunchCommandLineTest::parses() {
     } else if (mode == LaunchCommand::Mode::Run) {
         QCOMPARE(command.files, files);
     }
+}
+
+void LaunchCommandLineTest::utf8IsCheckedByteForByte_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("utf8");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("ASCII") << QByteArray("/jobs/part.nc") << true << "/jobs/part.nc";
+    QTest::newRow("UTF-8 of two, three and four bytes")
+        << QByteArray("/jobs/n\xc3\xa9-\xe2\x82\xac-\xf0\x9f\x94\xa7.nc") << true
+        << QStringLiteral("/jobs/n\u00e9-\u20ac-\U0001F527.nc");
+    QTest::newRow("the replacement character itself") << QByteArray("c\xef\xbf\xbd.nc") << true
+                                                      << QStringLiteral("c\uFFFD.nc");
+    QTest::newRow("Latin-1") << QByteArray("c\xff.nc") << false << "c\\xff.nc";
+    QTest::newRow("Latin-1 e acute before a letter") << QByteArray("caf\xe9s.nc") << false << "caf\\xe9s.nc";
+    QTest::newRow("a stray continuation byte") << QByteArray("a\x80z") << false << "a\\x80z";
+    QTest::newRow("overlong slash") << QByteArray("a\xc0\xafz") << false << "a\\xc0\\xafz";
+    QTest::newRow("overlong of three bytes") << QByteArray("\xe0\x80\xaf") << false << "\\xe0\\x80\\xaf";
+    QTest::newRow("a surrogate") << QByteArray("\xed\xa0\x80") << false << "\\xed\\xa0\\x80";
+    QTest::newRow("past U+10FFFF") << QByteArray("\xf4\x90\x80\x80") << false << "\\xf4\\x90\\x80\\x80";
+    QTest::newRow("cut short at the end") << QByteArray("a\xe2\x82") << false << "a\\xe2\\x82";
+    QTest::newRow("a byte order mark is a name's own") << QByteArray("\xef\xbb\xbfp.nc") << true
+                                                       << QStringLiteral("\uFEFFp.nc");
+}
+
+void LaunchCommandLineTest::utf8IsCheckedByteForByte() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, utf8);
+    QFETCH(QString, shown);
+    QCOMPARE(IsUtf8(bytes), utf8);
+    QCOMPARE(EscapedText(bytes), shown);
+    if (utf8)
+        QCOMPARE(shown.toUtf8(), bytes); // what is UTF-8 is the name itself
+}
+
+void LaunchCommandLineTest::pathsThatAreNotUtf8AreKeptApart_data() {
+    QTest::addColumn<QList<QByteArray>>("arguments");
+    QTest::addColumn<QByteArray>("workingDirectory");
+    QTest::addColumn<LaunchCommand::Mode>("mode");
+    QTest::addColumn<QStringList>("files"); // Run: the files; Send: the one file, if any
+    QTest::addColumn<QString>("notUtf8");
+    using M = LaunchCommand::Mode;
+    using Args = QList<QByteArray>;
+    QTest::newRow("a UTF-8 file") << Args{"n\xc3\xa9.nc"} << QByteArray("/jobs") << M::Run
+                                  << QStringList{QStringLiteral("/jobs/n\u00e9.nc")} << QString();
+    QTest::newRow("a Latin-1 file: none is taken") << Args{"c\xff.nc"} << QByteArray("/jobs") << M::Run << QStringList{}
+                                                  << "/jobs/c\\xff.nc";
+    QTest::newRow("a Latin-1 file after a good one: none is taken")
+        << Args{"a.nc", "/x/c\xff.nc"} << QByteArray("/jobs") << M::Run << QStringList{} << "/x/c\\xff.nc";
+    QTest::newRow("a relative file in a Latin-1 folder") << Args{"c.nc"} << QByteArray("/d\xfe") << M::Run
+                                                        << QStringList{} << "/d\\xfe/c.nc";
+    QTest::newRow("an absolute file, the folder Latin-1") << Args{"/jobs/c.nc"} << QByteArray("/d\xfe") << M::Run
+                                                         << QStringList{QStringLiteral("/jobs/c.nc")} << QString();
+    QTest::newRow("--send of a Latin-1 file") << Args{"--send", "c\xff.nc", "--wait", "5"} << QByteArray("/jobs")
+                                             << M::Send << QStringList{} << "/jobs/c\\xff.nc";
+    QTest::newRow("--send= of a Latin-1 file") << Args{"--send=/x/c\xff.nc"} << QByteArray("/jobs") << M::Send
+                                              << QStringList{} << "/x/c\\xff.nc";
+    QTest::newRow("--send of a UTF-8 file") << Args{"--send", "c\xef\xbf\xbd.nc"} << QByteArray("/jobs") << M::Send
+                                           << QStringList{QStringLiteral("/jobs/c\uFFFD.nc")} << QString();
+    QTest::newRow("a byte order mark is kept") << Args{"\xef\xbb\xbfp.nc"} << QByteArray("/jobs") << M::Run
+                                              << QStringList{QStringLiteral("/jobs/\uFEFFp.nc")} << QString();
+    // Errors: the text in the last column.
+    QTest::newRow("--folder in Latin-1") << Args{"--send", "a.nc", "--folder", "J\xd6"} << QByteArray("/jobs")
+                                         << M::Error << QStringList{} << "--folder takes UTF-8, not \"J\\xd6\"";
+    QTest::newRow("a Latin-1 option") << Args{"-\xff"} << QByteArray("/jobs") << M::Error << QStringList{}
+                                      << "Unknown option -\\xff";
+}
+
+// A path that is not UTF-8 was decoded with a replacement character, which names another file. It is
+// never turned into a path to open: the command carries it only as text to show.
+void LaunchCommandLineTest::pathsThatAreNotUtf8AreKeptApart() {
+    QFETCH(QList<QByteArray>, arguments);
+    QFETCH(QByteArray, workingDirectory);
+    QFETCH(LaunchCommand::Mode, mode);
+    QFETCH(QStringList, files);
+    QFETCH(QString, notUtf8);
+    const LaunchCommand command = ParseLaunchCommandLine(arguments, workingDirectory);
+    QCOMPARE(command.mode, mode);
+    if (mode == LaunchCommand::Mode::Error) {
+        QCOMPARE(command.error, notUtf8);
+        return;
+    }
+    QCOMPARE(command.notUtf8, notUtf8);
+    if (mode == LaunchCommand::Mode::Send)
+        QCOMPARE(command.sendFile.isEmpty() ? QStringList{} : QStringList{command.sendFile}, files);
+    else
+        QCOMPARE(command.files, files);
 }
 
 void LaunchCommandLineTest::usageTellsEveryOptionOfTheTable() {
