@@ -22,6 +22,9 @@
 //       byte   FileData: held count, taken as (chunk + 1) + (signed byte), or as is with bit 0 of delay
 //       delay  milliseconds after the request, times 16 with bit 7 set
 //   When the input has run out, the controller answers like a healthy one.
+//   The checks read a reply's fields where the engine does: at their fixed places in the datagrams
+//   taken so far, laid over one another from byte 0 (a short reply leaves the bytes an earlier,
+//   longer one had beyond its end).
 //
 // What must hold for every input:
 //   - a pass that delivers nothing changes nothing before the engine's next due moment, and once
@@ -94,6 +97,9 @@ struct Event {
     std::int32_t chunk = -1;    // a FileData request
     std::int64_t atMs = 0;
     QByteArray datagram;        // a delivered datagram
+    // What the engine reads its fields from once the datagram is taken: the last datagrams laid over
+    // one another from byte 0, so a short one leaves an earlier one's bytes beyond its end.
+    QByteArray seen;
     bool taken = false;         // the receiver took it (CRC right)
 };
 
@@ -109,6 +115,7 @@ struct Run {
     std::vector<QByteArray> sentNow; // requests since the last pass
     std::vector<Event> events;
     std::multimap<std::int64_t, QByteArray> due;
+    QByteArray lastPacket = QByteArray(64, '\0'); // every reply made here is shorter
     std::int64_t lateMs = 0; // how late the engine wakes after its own moments
     bool stopRequested = false;
     std::int64_t startMs = 0;
@@ -217,6 +224,9 @@ struct Run {
             e.atMs = now - startMs;
             e.taken = receiver->TakeDatagram(reinterpret_cast<const std::uint8_t*>(e.datagram.constData()),
                                              int(e.datagram.size()));
+            if (e.taken)
+                lastPacket.replace(0, e.datagram.size(), e.datagram);
+            e.seen = lastPacket;
             events.push_back(e);
         }
         engineDue = engine->NextDueMs();
@@ -363,7 +373,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(firstStart < ev.size());
     std::size_t startReply = ev.size();
     for (std::size_t i = firstStart; i < ev.size(); ++i)
-        if (!ev[i].sent && ev[i].taken && IsFileStartReply(std::uint8_t(ev[i].datagram[LinkPacket::CommandPos]))) {
+        if (!ev[i].sent && ev[i].taken && IsFileStartReply(std::uint8_t(ev[i].seen[LinkPacket::CommandPos]))) {
             startReply = i;
             break;
         }
@@ -373,7 +383,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             FUZZ_CHECK(i < startReply && ev[i].atMs < ev[firstStart].atMs + TransferTiming::FileStartReplyMs);
 
     // Chunks in order from 0; none before the reply, none after a refusal.
-    const bool accepted = startReply < ev.size() && ev[startReply].datagram[LinkPacket::FileStartResult] == 0;
+    const bool accepted = startReply < ev.size() && ev[startReply].seen[LinkPacket::FileStartResult] == 0;
     std::int32_t highest = -1;
     for (std::size_t i = 0; i < ev.size(); ++i) {
         if (ev[i].sent && ev[i].chunk >= 0) {
@@ -399,10 +409,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             continue;
         for (std::size_t i = lastSent + 1; i < nextFirst; ++i) {
             const Event& e = ev[i];
-            if (e.sent || !e.taken || std::uint8_t(e.datagram[LinkPacket::CommandPos]) != 11)
+            if (e.sent || !e.taken || std::uint8_t(e.seen[LinkPacket::CommandPos]) != 11)
                 continue;
-            const std::int32_t held = HeldOf(e.datagram);
-            if (!IsFailure(e.datagram) && held >= k + 1 && held <= run.chunks)
+            const std::int32_t held = HeldOf(e.seen);
+            if (!IsFailure(e.seen) && held >= k + 1 && held <= run.chunks)
                 confirmed[std::size_t(k)] = true;
         }
         // The next chunk only once this one is confirmed.
@@ -424,8 +434,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         bool failureAfter = false;
         for (std::size_t i = lastSentAt + 1; i < ev.size(); ++i)
             failureAfter = failureAfter || (!ev[i].sent && ev[i].taken &&
-                                            std::uint8_t(ev[i].datagram[LinkPacket::CommandPos]) == 11 &&
-                                            IsFailure(ev[i].datagram));
+                                            std::uint8_t(ev[i].seen[LinkPacket::CommandPos]) == 11 &&
+                                            IsFailure(ev[i].seen));
         FUZZ_CHECK(failureAfter);
     }
     if (result == TransferNoUsbDrive || result == TransferStartFailed)
