@@ -2,15 +2,18 @@
 // sequence of replies: any command byte, result, status and held count, duplicates, delays and
 // silence. The real engine runs on this thread with a fake clock: each pass of one of its waits
 // delivers the replies that are due (through the receiver's own TakeDatagram) and moves the clock
-// on, so every run is exact and repeatable and takes no real time.
+// straight on to the next moment anything happens: the next reply, or the moment the engine's wait
+// acts by itself (a resend, a deadline). So every run is exact and repeatable and takes no real time,
+// and a minute of silence costs a handful of passes. The file to send is kept in memory.
 //
 // Input, front to back:
 //   word     file size, modulo 6 * 1422 + 2 (0 to 8533 bytes: up to seven chunks)
 //   byte     bit 0: IsK8; bits 1-7: a seed for the file's bytes
 //   then one answer per request the engine sends, in order, each:
-//     count  bits 0-1: number of replies (0 to 3); bit 2: the clock steps up to 40 ms per pass
-//            while nothing is due (otherwise 1 ms); bit 3: LinkState is set to 5 by another part
-//            before the replies; bit 4: a stop is requested before the replies
+//     count  bits 0-1: number of replies (0 to 3); bit 2: the engine wakes late, by bits 5-7 times
+//            39/7 ms (0 to 39 ms) after its own moments, as on a busy machine (replies still come on
+//            time); bit 3: LinkState is set to 5 by another part before the replies; bit 4: a stop
+//            is requested before the replies
 //     then for each reply:
 //       kind   modulo 9: 0 FileStart reply (command 10), 1 FileStart reply with another command
 //              byte (the next byte), 2 FileData reply, 3 Status, 4 Identify, 5 SetClock, 6 ResetJobCount,
@@ -19,10 +22,15 @@
 //       byte   FileData: held count, taken as (chunk + 1) + (signed byte), or as is with bit 0 of delay
 //       delay  milliseconds after the request, times 16 with bit 7 set
 //   When the input has run out, the controller answers like a healthy one.
+//   The checks read a reply's fields where the engine does: at their fixed places in the datagrams
+//   taken so far, laid over one another from byte 0 (a short reply leaves the bytes an earlier,
+//   longer one had beyond its end).
 //
 // What must hold for every input:
+//   - a pass that delivers nothing changes nothing before the engine's next due moment, and once
+//     that moment has come the engine acts: it sends again or ends;
 //   - the engine ends within its time bounds: 5000 ms for the FileStart reply, then per chunk at most
-//     60000 ms from its first sending (one pass step of slack);
+//     60000 ms from its first sending (40 ms of slack for a late wake-up);
 //   - LinkState ends at 8 exactly when no code is left and no stop ended it; otherwise at 5;
 //   - "File sent" only when the first FileStart reply (no other reply's command byte) after the
 //     first request carried result 0, and every chunk k was confirmed by a FileData reply with held
@@ -41,14 +49,22 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 using namespace korva;
 using korva::fuzz::InputReader;
 
 namespace {
+
+constexpr std::int64_t MaxLateMs = 39; // the latest a wake-up comes: below the 40 ms of slack
 
 class Clock final : public MonotonicClock {
 public:
@@ -81,6 +97,9 @@ struct Event {
     std::int32_t chunk = -1;    // a FileData request
     std::int64_t atMs = 0;
     QByteArray datagram;        // a delivered datagram
+    // What the engine reads its fields from once the datagram is taken: the last datagrams laid over
+    // one another from byte 0, so a short one leaves an earlier one's bytes beyond its end.
+    QByteArray seen;
     bool taken = false;         // the receiver took it (CRC right)
 };
 
@@ -96,7 +115,8 @@ struct Run {
     std::vector<QByteArray> sentNow; // requests since the last pass
     std::vector<Event> events;
     std::multimap<std::int64_t, QByteArray> due;
-    bool coarseSteps = false;
+    QByteArray lastPacket = QByteArray(64, '\0'); // every reply made here is shorter
+    std::int64_t lateMs = 0; // how late the engine wakes after its own moments
     bool stopRequested = false;
     std::int64_t startMs = 0;
     // The healthy controller behind an exhausted input.
@@ -113,7 +133,7 @@ struct Run {
                                        : -1;
         const std::int64_t now = clock.now;
         if (in.AtEnd()) {
-            coarseSteps = false;
+            lateMs = 0;
             if (command == std::uint8_t(LinkCommand::FileStart)) {
                 held = 0;
                 due.emplace(now, Reply(10, QByteArray(1, '\0')));
@@ -125,7 +145,7 @@ struct Run {
             return;
         }
         const std::uint8_t control = in.Byte();
-        coarseSteps = (control & 4) != 0;
+        lateMs = (control & 4) ? ((control >> 5) & 7) * MaxLateMs / 7 : 0;
         if (control & 8)
             link.LinkStatus.LinkState.store(LinkPolling);
         if ((control & 16) && !stopRequested) {
@@ -179,25 +199,98 @@ struct Run {
         }
     }
 
+    // The engine's next due moment at the last pass, and whether that pass delivered anything.
+    std::int64_t engineDue = -1;
+    bool delivered = true;
+
     void Pass() {
-        TakeSent();
         const std::int64_t now = clock.now;
+        // Nothing arrived since the last pass: the engine sent only if its wait was due by now. (That
+        // it acts no later than it said cannot be seen here, where the clock jumps; the engine's
+        // tests move their clock 1 ms at a time and check that.)
+        if (!delivered && engineDue >= 0) {
+            if (now < engineDue)
+                FUZZ_CHECK(sentNow.empty());
+            else
+                FUZZ_CHECK(!sentNow.empty());
+        }
+        TakeSent();
+        delivered = false;
         while (!due.empty() && due.begin()->first <= now) {
+            delivered = true;
             Event e;
             e.datagram = due.begin()->second;
             due.erase(due.begin());
             e.atMs = now - startMs;
             e.taken = receiver->TakeDatagram(reinterpret_cast<const std::uint8_t*>(e.datagram.constData()),
                                              int(e.datagram.size()));
+            if (e.taken)
+                lastPacket.replace(0, e.datagram.size(), e.datagram);
+            e.seen = lastPacket;
             events.push_back(e);
         }
-        std::int64_t step = 1;
-        if (coarseSteps)
-            step = std::min<std::int64_t>(40, due.empty() ? 40 : std::max<std::int64_t>(1, due.begin()->first - now));
-        clock.now += step;
+        engineDue = engine->NextDueMs();
+        FUZZ_CHECK(engineDue > now);
+        std::int64_t next = engineDue + lateMs;
+        if (!due.empty())
+            next = std::min(next, due.begin()->first);
+        clock.now = std::max(now + 1, next);
         // A bound far beyond any the engine may take: the checks below say which one was broken.
         FUZZ_CHECK(clock.now - startMs < 5000 + std::int64_t(chunks + 1) * 61000);
     }
+};
+
+// The file the engine sends, in memory (on Linux a memfd, which the engine opens by its /proc path
+// like any file), written only when an input asks for other bytes than the last one.
+class SourceBytes {
+public:
+    SourceBytes() {
+#if defined(__linux__)
+        fd_ = ::memfd_create("part.nc", MFD_CLOEXEC);
+        if (fd_ >= 0) {
+            path_ = "/proc/self/fd/" + QByteArray::number(fd_);
+            return;
+        }
+#endif
+        folder_.emplace();
+        if (folder_->isValid())
+            path_ = QFile::encodeName(folder_->filePath(QStringLiteral("part.nc")));
+    }
+
+    // The path of a file that holds `bytes`, or empty when none could be written.
+    QByteArray Hold(const QByteArray& bytes) {
+        if (written_ && bytes == held_)
+            return path_;
+        written_ = !path_.isEmpty() && Write(bytes);
+        held_ = bytes;
+        return written_ ? path_ : QByteArray();
+    }
+
+private:
+    bool Write(const QByteArray& bytes) {
+#if defined(__linux__)
+        if (fd_ >= 0) {
+            if (::ftruncate(fd_, 0) != 0)
+                return false;
+            qsizetype done = 0;
+            while (done < bytes.size()) {
+                const ssize_t n = ::pwrite(fd_, bytes.constData() + done, size_t(bytes.size() - done), done);
+                if (n <= 0)
+                    return false;
+                done += n;
+            }
+            return true;
+        }
+#endif
+        QFile f(QFile::decodeName(path_));
+        return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+    }
+
+    int fd_ = -1;
+    std::optional<QTemporaryDir> folder_;
+    QByteArray path_;
+    QByteArray held_;
+    bool written_ = false;
 };
 
 bool IsFileStartReply(std::uint8_t command) { return ReplyKindOf(command) == ReplyKind::FileStart; }
@@ -213,10 +306,15 @@ bool IsFailure(const QByteArray& d) {
 
 } // namespace
 
+// AddressSanitizer holds freed memory back (256 MB by default) to catch a use after free. Every input
+// frees its engine, requests and replies, so that reserve would always be full and keep the fuzzer
+// above a quarter of a gigabyte for nothing. One input frees far less than 64 MB (a few MB at most,
+// for seven chunks sent again through a minute each), so a use after free within it is still caught.
+// ASAN_OPTIONS still overrides this.
+extern "C" const char* __asan_default_options() { return "quarantine_size_mb=64"; }
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static QTemporaryDir folder;
-    if (!folder.isValid())
-        return 0;
+    static SourceBytes source;
     InputReader in(data, size);
     const int fileSize = in.Word() % (6 * LinkPacket::ChunkSize + 2);
     const std::uint8_t flags = in.Byte();
@@ -226,12 +324,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         x = x * 1664525u + 1013904223u;
         c = static_cast<char>(x >> 24);
     }
-    const QString path = folder.filePath(QStringLiteral("part.nc"));
-    {
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
-            return 0;
-    }
+    const QByteArray path = source.Hold(bytes);
+    if (path.isEmpty())
+        return 0;
 
     Run run(in, bytes);
     run.link.Sender.SetTap([&](const std::uint8_t* d, int length) {
@@ -243,7 +338,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         run.link.LinkStatus.Decoded.IsK8 = (flags & 1) != 0;
     }
     TransferJob job;
-    job.nativePath = QFile::encodeName(path);
+    job.nativePath = path;
     job.fileName = "part.nc";
     run.startMs = run.clock.now;
     run.engine = std::make_unique<Send_NC_File_Thread_Class>(run.link, run.shared, job, TransferEngineCallbacks{},
@@ -278,7 +373,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(firstStart < ev.size());
     std::size_t startReply = ev.size();
     for (std::size_t i = firstStart; i < ev.size(); ++i)
-        if (!ev[i].sent && ev[i].taken && IsFileStartReply(std::uint8_t(ev[i].datagram[LinkPacket::CommandPos]))) {
+        if (!ev[i].sent && ev[i].taken && IsFileStartReply(std::uint8_t(ev[i].seen[LinkPacket::CommandPos]))) {
             startReply = i;
             break;
         }
@@ -288,7 +383,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             FUZZ_CHECK(i < startReply && ev[i].atMs < ev[firstStart].atMs + TransferTiming::FileStartReplyMs);
 
     // Chunks in order from 0; none before the reply, none after a refusal.
-    const bool accepted = startReply < ev.size() && ev[startReply].datagram[LinkPacket::FileStartResult] == 0;
+    const bool accepted = startReply < ev.size() && ev[startReply].seen[LinkPacket::FileStartResult] == 0;
     std::int32_t highest = -1;
     for (std::size_t i = 0; i < ev.size(); ++i) {
         if (ev[i].sent && ev[i].chunk >= 0) {
@@ -314,10 +409,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             continue;
         for (std::size_t i = lastSent + 1; i < nextFirst; ++i) {
             const Event& e = ev[i];
-            if (e.sent || !e.taken || std::uint8_t(e.datagram[LinkPacket::CommandPos]) != 11)
+            if (e.sent || !e.taken || std::uint8_t(e.seen[LinkPacket::CommandPos]) != 11)
                 continue;
-            const std::int32_t held = HeldOf(e.datagram);
-            if (!IsFailure(e.datagram) && held >= k + 1 && held <= run.chunks)
+            const std::int32_t held = HeldOf(e.seen);
+            if (!IsFailure(e.seen) && held >= k + 1 && held <= run.chunks)
                 confirmed[std::size_t(k)] = true;
         }
         // The next chunk only once this one is confirmed.
@@ -339,8 +434,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         bool failureAfter = false;
         for (std::size_t i = lastSentAt + 1; i < ev.size(); ++i)
             failureAfter = failureAfter || (!ev[i].sent && ev[i].taken &&
-                                            std::uint8_t(ev[i].datagram[LinkPacket::CommandPos]) == 11 &&
-                                            IsFailure(ev[i].datagram));
+                                            std::uint8_t(ev[i].seen[LinkPacket::CommandPos]) == 11 &&
+                                            IsFailure(ev[i].seen));
         FUZZ_CHECK(failureAfter);
     }
     if (result == TransferNoUsbDrive || result == TransferStartFailed)

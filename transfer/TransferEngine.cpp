@@ -172,7 +172,9 @@ std::int32_t Send_NC_File_Thread_Class::SendFile(SourceFile& file) {
                     sendChunk();
                     lastSent = now;
                 }
-                WaitPass(link_.AnyPacketFlag);
+                WaitPass(link_.AnyPacketFlag,
+                         std::min({ackTimerStart + TransferTiming::GiveUpMs, chunkStart + TransferTiming::NoProgressMs,
+                                   lastSent + TransferTiming::ResendAfterMs + 1}));
             }
 
             // Only a FileData reply acknowledges; anything else sends the chunk again at once, and
@@ -248,7 +250,9 @@ std::int32_t Send_NC_File_Thread_Class::AnnounceFile(const QByteArray& folder, s
             SendFileStartRequest(folder, size);
             lastSent = now;
         }
-        WaitPass(link_.ReplyFlag);
+        const std::int64_t giveUp = start + TransferTiming::FileStartReplyMs + 1;
+        const std::int64_t resend = lastSent + TransferTiming::FileStartResendMs;
+        WaitPass(link_.ReplyFlag, resend < start + TransferTiming::FileStartReplyMs ? std::min(resend, giveUp) : giveUp);
     }
 }
 
@@ -282,7 +286,8 @@ void Send_NC_File_Thread_Class::NoteSent() {
     spinUntil_ = std::chrono::steady_clock::now() + spinBudget_.Window();
 }
 
-void Send_NC_File_Thread_Class::WaitPass(const std::atomic<bool>& flag) {
+void Send_NC_File_Thread_Class::WaitPass(const std::atomic<bool>& flag, std::int64_t dueMs) {
+    nextDueMs_ = dueMs;
     if (waitHook_) {
         waitHook_();
         return;

@@ -95,6 +95,11 @@ public:
     // the replies (through the receiver's TakeDatagram) and moves the time on, so a whole transfer
     // runs without a real wait.
     void SetWaitHook(std::function<void()> pass);
+    // For a wait hook, on the engine's thread: the moment (on the engine's clock) at which the wait
+    // the engine is in acts by itself, sending again or giving up, unless a datagram or a stop comes
+    // first. Before that moment a pass that delivers nothing changes nothing, so a hook with a fake
+    // clock may move it straight there.
+    std::int64_t NextDueMs() const { return nextDueMs_; }
     // For tests, before the engine runs: called on the engine's thread at its end, after its last
     // line text has been handed over and before it counts as ended and leaves its TransferEnd.
     void SetBeforeEndHook(std::function<void()> hook);
@@ -115,8 +120,8 @@ private:
 
     void SendFileStartRequest(const QByteArray& folder, std::int64_t size);
     bool StopRequested() const { return stop_.load(); }
-    // One pass of a wait for `flag` (or a stop request).
-    void WaitPass(const std::atomic<bool>& flag);
+    // One pass of a wait for `flag` (or a stop request); the wait acts by itself at `dueMs`.
+    void WaitPass(const std::atomic<bool>& flag, std::int64_t dueMs);
     void NoteSent();
 
     LinkShared& link_;
@@ -131,6 +136,7 @@ private:
     std::atomic<bool> stoppedMidway_{false};
     std::atomic<std::int64_t> fileBytes_{0};
     std::function<void()> waitHook_;
+    std::int64_t nextDueMs_ = 0; // the engine's thread only
     std::function<void()> beforeEndHook_;
     ReplySpinBudget spinBudget_;
     std::chrono::steady_clock::time_point spinUntil_{};

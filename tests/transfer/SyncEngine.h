@@ -5,6 +5,8 @@
 // replies that are due, through the receiver's own handling of a datagram (TakeDatagram on a
 // receiver thread object that never runs). What the engine sends is seen through the send path's
 // tap. So every run is exact and repeatable: the order of requests and replies is the script's.
+// Every pass also holds the engine to its word on when its wait acts by itself (NextDueMs): not
+// before, and not later, which is what lets a fake clock jump straight there.
 
 #include "link/LinkPacket.h"
 #include "link/ReceiverThread.h"
@@ -17,6 +19,7 @@
 #include <QHash>
 #include <QList>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <functional>
 #include <map>
@@ -112,6 +115,7 @@ public:
     std::function<void(std::int64_t nowMs)> onPass;
     // Delivers a datagram at once, as if it had just arrived.
     void Deliver(const QByteArray& d) {
+        delivered_ = true;
         receiver_->TakeDatagram(reinterpret_cast<const std::uint8_t*>(d.constData()), int(d.size()));
     }
     void RequestStop() { engine_->RequestStop(); }
@@ -152,6 +156,18 @@ private:
 
     void Pass() {
         const std::int64_t now = clock.NowMs();
+        // Since the last pass nothing arrived: the engine sent only if its wait was due.
+        if (!delivered_ && dueMs_ >= 0 && !dueBroken_) {
+            const bool sent = !sent_.isEmpty();
+            if (sent != (now >= dueMs_)) {
+                dueBroken_ = true;
+                const QByteArray what = (sent ? "the engine sent at " : "the engine did nothing at ") +
+                                        QByteArray::number(now - startMs_) + " ms, its wait was due at " +
+                                        QByteArray::number(dueMs_ - startMs_) + " ms";
+                QTest::qVerify(false, "NextDueMs", what.constData(), __FILE__, __LINE__);
+            }
+        }
+        delivered_ = false;
         if (onPass)
             onPass(now - startMs_);
         TakeSent();
@@ -159,6 +175,12 @@ private:
             const QByteArray d = due_.begin()->second;
             due_.erase(due_.begin());
             Deliver(d);
+        }
+        dueMs_ = engine_->NextDueMs();
+        if (dueMs_ <= now && !dueBroken_) {
+            dueBroken_ = true;
+            QTest::qVerify(false, "NextDueMs() > now", "the engine waits for a moment already past", __FILE__,
+                           __LINE__);
         }
         clock.Advance(1);
         if (now - startMs_ > GuardMs && !stoppedByGuard) {
@@ -176,6 +198,9 @@ private:
     std::multimap<std::int64_t, QByteArray> due_;
     std::int64_t startMs_ = 0;
     std::int32_t held_ = 0;
+    std::int64_t dueMs_ = -1;  // the engine's next due moment at the last pass
+    bool delivered_ = true;    // a datagram went to the receiver since the last pass's check
+    bool dueBroken_ = false;   // reported once
 };
 
 } // namespace korva::test

@@ -26,6 +26,8 @@ private Q_SLOTS:
     void firstOfTwoFileStartRepliesCounts();
     void acknowledgementOutsideTheFileConfirmsNothing_data();
     void acknowledgementOutsideTheFileConfirmsNothing();
+    void shortAcknowledgementReadOverTheEarlierOne_data();
+    void shortAcknowledgementReadOverTheEarlierOne();
     void acknowledgementsWithoutProgressEndAfterAMinute_data();
     void acknowledgementsWithoutProgressEndAfterAMinute();
     void fileStartSentAgainWhileItsReplyIsAwaited_data();
@@ -152,6 +154,40 @@ void TransferEngineRepliesTest::acknowledgementOutsideTheFileConfirmsNothing() {
         // Sent again at once, not after 100 ms of silence.
         QCOMPARE(sent[2 * chunk + 1].atMs, sent[2 * chunk].atMs + 1);
     }
+}
+
+// An acknowledgement that ends after its status byte, right after a full one: its status is its
+// own, but the bytes beyond its end are read as the full one left them (cancel text or count).
+void TransferEngineRepliesTest::shortAcknowledgementReadOverTheEarlierOne_data() {
+    QTest::addColumn<QByteArray>("earlier");
+    QTest::addColumn<int>("shortStatus");
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<int>("sendings");
+    const QByteArray userText = MakeReply(LinkCommand::FileData, QByteArray("\x38" "USER", 5)); // status 56
+    QTest::newRow("status 2 over USER: cancelled") << userText << 2 << int(TransferCanceledOnController) << 1;
+    QTest::newRow("status 2 over a count of 1: confirmed") << SyncEngine::Held(1) << 2 << int(TransferNone) << 1;
+    // "USER" is no count within the file: the chunk goes out again and the healthy answer confirms it.
+    QTest::newRow("status 0 over USER: sent again") << userText << 0 << int(TransferNone) << 2;
+    QTest::newRow("status 1 over a count of 1: write failed") << SyncEngine::Held(1) << 1 << int(TransferWriteFailed)
+                                                               << 1;
+}
+
+void TransferEngineRepliesTest::shortAcknowledgementReadOverTheEarlierOne() {
+    QFETCH(QByteArray, earlier);
+    QFETCH(int, shortStatus);
+    QFETCH(int, outcome);
+    QFETCH(int, sendings);
+    SyncEngine e;
+    const QByteArray shortAck = MakeReply(LinkCommand::FileData, QByteArray(1, char(shortStatus)));
+    e.respond = [&](const SyncEngine::Request& r) -> QList<SyncEngine::Reply> {
+        if (r.command == LinkCommand::FileData && r.sending == 1)
+            return {{earlier, 0}, {shortAck, 0}}; // both arrive before the engine looks
+        return e.HealthyReplies(r);
+    };
+
+    QCOMPARE(e.Run(RandomBytes(1422, 4)), outcome); // one chunk
+    QCOMPARE(e.Sendings(0), sendings);
+    QCOMPARE(e.State(), int(outcome == TransferNone ? LinkFileSent : LinkPolling));
 }
 
 // Acknowledgements keep coming but none confirms the chunk: the transfer ends with "No response"
