@@ -13,6 +13,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+#include <atomic>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -628,13 +629,14 @@ void TransferEngineTest::fileThatCannotBeReadOrChanges() {
     SimTransfer t(options);
     const bool duringSend = what == QLatin1String("shrink") || what == QLatin1String("rewrite") ||
                             what == QLatin1String("replace") || what == QLatin1String("remove");
+    std::atomic<bool> shrunk{false}; // set on the simulator's thread
     if (duringSend) {
         t.simulator->onEvent = [&](const QString& line) {
             if (!line.startsWith(QStringLiteral("receiving \"part.nc\": ")) ||
                 !line.contains(QStringLiteral("chunks")))
                 return;
             if (what == QLatin1String("shrink"))
-                ::truncate(QFile::encodeName(path).constData(), 1422 + 10);
+                shrunk = ::truncate(QFile::encodeName(path).constData(), 1422 + 10) == 0;
             if (what == QLatin1String("rewrite")) {
                 // Same size, other bytes: only the modification time tells.
                 ::usleep(20000);
@@ -663,8 +665,10 @@ void TransferEngineTest::fileThatCannotBeReadOrChanges() {
         QCOMPARE(t.Requests(LinkCommand::FileStart), 0); // nothing sent for a file never opened
         QCOMPARE(t.rig->mail.Lines(), QStringList{QString()});
     }
-    if (what == QLatin1String("shrink"))
+    if (what == QLatin1String("shrink")) {
+        QVERIFY(shrunk.load());
         QCOMPARE(t.Requests(LinkCommand::FileData), 1); // the second chunk cannot be read whole
+    }
 }
 
 void TransferEngineTest::refusedBeforeAnythingIsSent_data() {
