@@ -102,13 +102,16 @@ printf 'G21 G90\nG0 X0 Y0\nM30\n' >"$part"
 type=$(gio info -a standard::content-type "$part" | awk '/standard::content-type/ { print $2 }')
 echo "$part: $type"
 [[ $type == text/x.gcode ]] || fail "a .nc file is $type, not text/x.gcode"
-default=$(gio mime text/x.gcode | head -1)
-echo "$default"
+# Read whole: a reader that stops early would end gio with SIGPIPE.
+mime=$(gio mime text/x.gcode)
+echo "$mime"
+default=$(grep -m1 '^Default application' <<<"$mime" || true)
 grep -q 'example\.korva\.rivo\.desktop' <<<"$default" || fail "korva-rivo is not the default application for G-code"
 
 step "purge"
 DEBIAN_FRONTEND=noninteractive apt-get purge -y korva-rivo
-! dpkg-query -W -f='${db:Status-Abbrev}' korva-rivo 2>/dev/null | grep -q '^.i' || fail "korva-rivo is still installed"
+status=$(dpkg-query -W -f='${db:Status-Abbrev}' korva-rivo 2>/dev/null || true)
+[[ $status != ?i* ]] || fail "korva-rivo is still installed ($status)"
 left=$(find /usr /etc /opt /var/lib -iname '*korva*' -not -path '/var/lib/dpkg/*' 2>/dev/null || true)
 [[ -z $left ]] || fail "the purge left: $left"
 if grep -rqs 'korva' /usr/share/applications/mimeinfo.cache /usr/share/mime/globs2; then
