@@ -76,7 +76,7 @@ void DrawMadeWithLogo(QPainter& painter, const QSize& size) {
     QFont font = ArtFont(10, QFont::Bold);
     const QString caption = QStringLiteral("MADE WITH");
     const double natural = QFontMetricsF(font).horizontalAdvance(caption);
-    const double extra = (markWidth - natural) / (caption.size() - 1);
+    const double extra = (markWidth - natural) / static_cast<double>(caption.size() - 1);
     if (extra > 0) {
         font.setLetterSpacing(QFont::AbsoluteSpacing, extra);
     }

@@ -202,7 +202,7 @@ QPixmap Cached(const Recipe& recipe, int index) {
 
 QPixmap Picture(const QString& name) {
     const int entry = Find(Pictures(), name);
-    return entry < 0 ? QPixmap() : Cached(Pictures()[entry], 0);
+    return entry < 0 ? QPixmap() : Cached(Pictures()[static_cast<size_t>(entry)], 0);
 }
 
 QStringList PictureNames() {
@@ -226,22 +226,22 @@ QStringList ImageList::Names() {
 }
 
 QString ImageList::Name() const {
-    return entry_ < 0 ? QString() : Lists()[entry_].name;
+    return entry_ < 0 ? QString() : Lists()[static_cast<size_t>(entry_)].name;
 }
 
 int ImageList::Count() const {
-    return entry_ < 0 ? 0 : Lists()[entry_].count;
+    return entry_ < 0 ? 0 : Lists()[static_cast<size_t>(entry_)].count;
 }
 
 QSize ImageList::PictureSize() const {
-    return entry_ < 0 ? QSize() : Lists()[entry_].size;
+    return entry_ < 0 ? QSize() : Lists()[static_cast<size_t>(entry_)].size;
 }
 
 QPixmap ImageList::Picture(int index) const {
     if (index < 0 || index >= Count()) {
         return {};
     }
-    return Cached(Lists()[entry_], index);
+    return Cached(Lists()[static_cast<size_t>(entry_)], index);
 }
 
 QPixmap ProgressRing(int percent) {

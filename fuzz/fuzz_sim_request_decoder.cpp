@@ -77,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(length >= DatagramLength(r.chunkLength + 13));
         break;
     default:
-        FUZZ_CHECK(!"a request with an unknown command was decoded");
+        ::korva::fuzz::Fail("a request with an unknown command was decoded", __FILE__, __LINE__);
     }
     return 0;
 }

@@ -118,10 +118,10 @@ FileStartBuild BuildFileStart(RequestBuffer& buffer, std::int64_t fileSize, cons
     buffer[11] = static_cast<std::uint8_t>(f);
     if (f > 0)
         std::memcpy(buffer.data() + 12, folderName.constData(), static_cast<size_t>(f));
-    buffer[12 + f] = 0;
+    buffer[static_cast<size_t>(12 + f)] = 0;
     if (n > 0)
         std::memcpy(buffer.data() + 13 + f, fileName.constData(), static_cast<size_t>(n));
-    buffer[13 + f + n] = 0;
+    buffer[static_cast<size_t>(13 + f + n)] = 0;
     result.lengthValue = static_cast<int>(f + n + 15);
     return result;
 }

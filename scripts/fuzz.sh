@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The fuzz targets (libFuzzer, clang, AddressSanitizer + UBSan), built in build-fuzz.
+# The fuzz targets (libFuzzer, clang, AddressSanitizer + UBSan), built in build-fuzz with the rest of
+# the tree under clang's strict warnings.
 #
 #   scripts/fuzz.sh <target> [seconds]   explores one target (default 300 s; 0 runs until Ctrl+C),
 #                                        then adds the inputs that reach new code to
@@ -26,9 +27,13 @@ fi
 
 scripts/install-deps.sh
 build=build-fuzz
+# The clang build of the whole tree (the program, tests and benchmarks too, though only the fuzz
+# targets run here) with the strict warnings as errors (cmake/KorvaCompileOptions.cmake): macOS
+# builds with clang, and no narrowing or sign conversion comes in unseen.
 CC=${KORVA_FUZZ_CC:-clang} CXX=${KORVA_FUZZ_CXX:-clang++} scripts/build.sh "$build" \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVA_BUILD_FUZZ=ON \
-    -DKORVA_BUILD_APP=OFF -DKORVA_BUILD_TESTS=OFF -DKORVA_BUILD_BENCH=OFF
+    -DKORVA_STRICT_WARNINGS=ON -DKORVA_STRICT_WARNINGS_FATAL=ON \
+    -DKORVA_BUILD_APP=ON -DKORVA_BUILD_TESTS=ON -DKORVA_BUILD_BENCH=ON
 
 if [[ "$1" == "--replay" ]]; then
     ctest --test-dir "$build" --output-on-failure --no-tests=error -L fuzz -j "${KORVA_JOBS:-$(nproc 2>/dev/null || echo 2)}"

@@ -3,7 +3,8 @@
 #   1. the ordinary build;
 #   2. an AddressSanitizer + UndefinedBehaviorSanitizer build;
 #   3. a ThreadSanitizer build of the widget-free libraries, running the link tests;
-#   4. the fuzz targets (clang, libFuzzer, ASan + UBSan), each replaying its corpus once.
+#   4. the fuzz targets (clang, libFuzzer, ASan + UBSan), each replaying its corpus once; that clang
+#      build compiles the whole tree with the strict warnings as errors.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -29,5 +30,5 @@ scripts/build.sh build-tsan -DCMAKE_BUILD_TYPE=Debug -DKORVA_SANITIZE=thread -DK
 TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/scripts/tsan.supp" \
     ctest --test-dir build-tsan "${ctest_args[@]}" -L link
 
-echo "== Fuzz targets: corpus replay"
+echo "== clang, strict warnings as errors; fuzz targets: corpus replay"
 scripts/fuzz.sh --replay

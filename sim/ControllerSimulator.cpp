@@ -397,7 +397,7 @@ std::optional<QByteArray> ControllerSimulator::Answer(const DecodedRequest& requ
         QByteArray name;
         if (request.toolNumber >= 1 && request.toolNumber <= MaxToolNumber) {
             std::lock_guard lock(mutex_);
-            name = toolNames_[request.toolNumber];
+            name = toolNames_[static_cast<size_t>(request.toolNumber)];
         }
         Emit(QStringLiteral("tool %1: %2").arg(N(request.toolNumber), Quoted(name)));
         return EncodeToolNameReply(request.toolNumber, name);

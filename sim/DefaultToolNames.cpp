@@ -17,7 +17,7 @@ ToolNames DefaultToolNames() {
         // Kinds repeat every 12 tools; the diameter steps on once per round so neighbours differ.
         const int kind = (n - 1) % kindCount;
         const int diameter = ((n - 1) + (n - 1) / kindCount) % diameterCount;
-        names[n] = "T" + QByteArray::number(n) + ' ' + diameters[diameter] + ' ' + kinds[kind];
+        names[static_cast<size_t>(n)] = "T" + QByteArray::number(n) + ' ' + diameters[diameter] + ' ' + kinds[kind];
     }
     return names;
 }

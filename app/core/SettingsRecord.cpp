@@ -118,7 +118,7 @@ QByteArray SettingsRecordBytes(const SettingsRecord& record) {
 
 SettingsRecord SettingsRecordFromBytes(QByteArrayView bytes) {
     SettingsRecord record{};
-    std::memcpy(&record, bytes.data(), std::min<qsizetype>(bytes.size(), SettingsRecord::FileSize));
+    std::memcpy(&record, bytes.data(), static_cast<size_t>(std::min<qsizetype>(bytes.size(), SettingsRecord::FileSize)));
     return record;
 }
 

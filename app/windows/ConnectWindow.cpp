@@ -209,7 +209,7 @@ void TfrmConnect::FillFromSettings() {
     ShowOwnNetwork(record.UseOwnNetwork.IsSet());
     Edit_Machine_Name->setText(record.MachineName.Text());
     const auto boxes = OctetBoxes();
-    for (int i = 0; i < 4; ++i)
+    for (std::size_t i = 0; i < boxes.size(); ++i)
         boxes[i]->setText(QString::number(record.ControllerIp[i]));
 }
 
@@ -267,10 +267,10 @@ void TfrmConnect::Img_Button_ConnectClick() {
     // before anything is changed, and the user is told which box it is.
     std::array<std::uint8_t, 4> octets{};
     const auto boxes = OctetBoxes();
-    for (int i = 0; i < 4; ++i) {
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
         const OctetReading reading = ReadOctet(boxes[i]->text());
         if (reading.problem != OctetProblem::None) {
-            RefuseOctet(i, reading.problem);
+            RefuseOctet(static_cast<int>(i), reading.problem);
             return;
         }
         octets[i] = reading.value;

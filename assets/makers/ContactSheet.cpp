@@ -289,7 +289,7 @@ int main(int argc, char** argv) {
     }
     const qint64 ringMs = timer.elapsed();
     report << "first drawing: pictures " << picturesMs << " ms, button and control lists " << listsMs
-           << " ms, 101 ring frames " << ringMs << " ms (" << QString::number(ringMs / 101.0, 'f', 2)
+           << " ms, 101 ring frames " << ringMs << " ms (" << QString::number(static_cast<double>(ringMs) / 101.0, 'f', 2)
            << " ms a frame)\n";
 
     const int width = 2300;

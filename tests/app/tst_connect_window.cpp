@@ -61,8 +61,8 @@ struct ConnectFixture {
 
     void SetOctets(const QStringList& texts) {
         const auto boxes = window.OctetBoxes();
-        for (int i = 0; i < 4; ++i)
-            boxes[i]->setText(texts[i]);
+        for (std::size_t i = 0; i < boxes.size(); ++i)
+            boxes[i]->setText(texts[qsizetype(i)]);
     }
 };
 

@@ -56,7 +56,7 @@ int BuildSample(RequestBuffer& buffer, int request) {
 struct Reply {
     std::array<std::uint8_t, LinkPacket::LastPacketSize> bytes{};
     void Put(int pos, const QByteArray& data) {
-        std::memcpy(bytes.data() + pos, data.constData(), data.size());
+        std::memcpy(bytes.data() + pos, data.constData(), std::size_t(data.size()));
     }
 };
 
@@ -204,7 +204,7 @@ void PacketCodecTest::everyRequestIsFramedAndPaddedToMultipleOfFour() {
     QVERIFY(length - 1 >= lastFieldPos);
     // Nothing past the datagram was written.
     for (int i = length; i < LinkPacket::RequestBufferSize; ++i)
-        QCOMPARE(int((*buffer)[i]), 0x77);
+        QCOMPARE(int((*buffer)[std::size_t(i)]), 0x77);
 }
 
 void PacketCodecTest::paddingRepeatsLeftoversOfEarlierLongerRequest_data() {
@@ -252,7 +252,7 @@ void PacketCodecTest::unusableLengthValueLeavesBufferUntouched() {
     QCOMPARE(FinishRequest(*buffer, lengthValue), datagramLength);
     const int untouchedFrom = datagramLength;
     for (int i = untouchedFrom; i < LinkPacket::RequestBufferSize; ++i)
-        QCOMPARE(int((*buffer)[i]), 0x3C);
+        QCOMPARE(int((*buffer)[std::size_t(i)]), 0x3C);
 }
 
 // ---- Link requests
@@ -339,9 +339,9 @@ void PacketCodecTest::fileStartPlacesNamesAndTerminators() {
     QCOMPARE(Bytes(*buffer, 9, 2).toHex(), QByteArray("0000"));
     QCOMPARE(int((*buffer)[11]), int(folder.size()));
     QCOMPARE(Bytes(*buffer, 12, int(folder.size())), folder);
-    QCOMPARE(int((*buffer)[folderEnd]), 0);
+    QCOMPARE(int((*buffer)[std::size_t(folderEnd)]), 0);
     QCOMPARE(Bytes(*buffer, folderEnd + 1, int(file.size())), file);
-    QCOMPARE(int((*buffer)[fileEnd]), 0);
+    QCOMPARE(int((*buffer)[std::size_t(fileEnd)]), 0);
     QVERIFY(datagramLength - (fileEnd + 1) >= 3); // at least 3 padding bytes
 }
 
@@ -393,14 +393,14 @@ void PacketCodecTest::fileStartRefusesWhatCannotBeAnnounced() {
     if (refusal != FileStartRefusal::None) {
         QCOMPARE(build.lengthValue, 0);
         for (int i = 0; i < LinkPacket::RequestBufferSize; ++i)
-            QCOMPARE(int((*buffer)[i]), 0x5A);
+            QCOMPARE(int((*buffer)[std::size_t(i)]), 0x5A);
         return;
     }
     const int length = FinishRequest(*buffer, build.lengthValue);
     QVERIFY(length > 0 && length <= LinkPacket::RequestBufferSize);
     QVERIFY(HasValidCrc(buffer->data(), length));
     QCOMPARE(ReadInt32(buffer->data(), 5), std::int32_t(fileSize));
-    QCOMPARE(int((*buffer)[13 + folderLength + fileLength]), 0);
+    QCOMPARE(int((*buffer)[std::size_t(13 + folderLength + fileLength)]), 0);
 }
 
 // ---- FileData
@@ -456,7 +456,7 @@ void PacketCodecTest::fileDataRefusesBadChunkSize() {
     auto buffer = FreshBuffer(0x5A);
     QCOMPARE(BuildFileData(*buffer, 0, data.data(), dataBytes), 0);
     for (int i = 0; i < LinkPacket::RequestBufferSize; ++i)
-        QCOMPARE(int((*buffer)[i]), 0x5A);
+        QCOMPARE(int((*buffer)[std::size_t(i)]), 0x5A);
 }
 
 // ---- Receiving side

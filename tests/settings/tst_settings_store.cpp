@@ -54,7 +54,7 @@ bool writeFile(const QString& path, const QByteArray& bytes) {
 QByteArray withChecksum(const SettingsRecord& record) {
     QByteArray bytes = SettingsRecordBytes(record);
     std::memset(bytes.data(), 0, 4);
-    const auto crc = std::uint32_t(crc32(0, reinterpret_cast<const Bytef*>(bytes.constData()), bytes.size()));
+    const auto crc = std::uint32_t(crc32(0, reinterpret_cast<const Bytef*>(bytes.constData()), uInt(bytes.size())));
     for (int i = 0; i < 4; ++i)
         bytes[i] = char(crc >> (8 * i));
     return bytes;
@@ -539,7 +539,7 @@ void SettingsStoreTest::killDuringSaveLeavesTheOldOrTheNewFile() {
         saver.start(QStringLiteral(KORVA_SETTINGS_SAVE_LOOP), {folder.path()});
         QVERIFY2(saver.waitForStarted(30000), qPrintable(saver.errorString()));
         QVERIFY(saver.waitForReadyRead(30000)); // it has saved at least once
-        QThread::usleep(QRandomGenerator::global()->bounded(100, 20000));
+        QThread::usleep(static_cast<unsigned long>(QRandomGenerator::global()->bounded(100, 20000)));
         saver.kill();
         QVERIFY(saver.waitForFinished(30000));
         QCOMPARE(saver.exitStatus(), QProcess::CrashExit);

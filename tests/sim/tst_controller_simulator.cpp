@@ -338,7 +338,7 @@ void TestControllerSimulator::toolNameReplyCarriesNumberAndName() {
 
     SimulatorOptions options;
     if (!configured.isEmpty())
-        options.toolNames[tool] = configured;
+        options.toolNames[std::size_t(tool)] = configured;
     Rig rig;
     QVERIFY(StartRig(rig, options, loopback::ControllerSimulator.At(3)));
     QVERIFY(Identify(rig));
@@ -355,9 +355,10 @@ void TestControllerSimulator::defaultToolTableNamesEveryToolWithinItsField() {
     const ToolNames names = DefaultToolNames();
     QSet<QByteArray> seen;
     for (int n = 1; n <= MaxToolNumber; ++n) {
-        QVERIFY2(!names[n].isEmpty() && names[n].size() <= 33, names[n].constData());
-        QVERIFY2(names[n].startsWith("T" + QByteArray::number(n) + ' '), names[n].constData());
-        seen.insert(names[n]);
+        const QByteArray& name = names[std::size_t(n)];
+        QVERIFY2(!name.isEmpty() && name.size() <= 33, name.constData());
+        QVERIFY2(name.startsWith("T" + QByteArray::number(n) + ' '), name.constData());
+        seen.insert(name);
     }
     QCOMPARE(seen.size(), MaxToolNumber);
 }

@@ -146,7 +146,7 @@ void ToolsReportTest::linesThatChange() {
     QList<QByteArray> lines = report.split('\n');
     QVERIFY(lines.takeLast().isEmpty()); // nothing after the last line feed
     QCOMPARE(lines.size(), lineCount);
-    const int index = lineNumber > 0 ? lineNumber - 1 : lines.size() + lineNumber;
+    const qsizetype index = lineNumber > 0 ? lineNumber - 1 : lines.size() + lineNumber;
     QCOMPARE(lines.at(index), line);
     QCOMPARE(lines.at(lines.size() - 3), QByteArray(" "));
     QCOMPARE(lines.at(lines.size() - 2), QByteArray(" "));
