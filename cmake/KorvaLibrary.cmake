@@ -20,8 +20,9 @@
 set(KORVA_TIERS Core Gui Widgets)
 
 # Qt modules by tier; a Qt module that is not listed here stops the configure step.
-# Qt D-Bus is a Core module: it needs no window system (the desktop notifications use it).
-set(KORVA_QT_CORE_MODULES Qt6::Core Qt6::Network Qt6::Concurrent Qt6::DBus Qt6::Test)
+# Qt D-Bus and Qt SQL are Core modules: they need no window system (the desktop notifications and
+# the record use them).
+set(KORVA_QT_CORE_MODULES Qt6::Core Qt6::Network Qt6::Concurrent Qt6::DBus Qt6::Sql Qt6::Test)
 set(KORVA_QT_GUI_MODULES Qt6::Gui Qt6::Svg)
 set(KORVA_QT_WIDGETS_MODULES Qt6::Widgets Qt6::SvgWidgets)
 

@@ -18,7 +18,7 @@ set -euo pipefail
 # test read the main window through AT-SPI, as a screen reader does, on Xvfb with a private bus.
 packages=(
     cmake ninja-build g++ pkg-config
-    qt6-base-dev qt6-svg-dev qt6-qpa-plugins libgl1-mesa-dev
+    qt6-base-dev qt6-svg-dev qt6-qpa-plugins libgl1-mesa-dev libqt6sql6-sqlite
     libqrencode-dev zlib1g-dev libzbar-dev
     xvfb xauth x11-utils imagemagick fonts-dejavu-core fonts-dejavu-extra
     locales
