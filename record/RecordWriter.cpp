@@ -5,6 +5,12 @@
 #include <QFileInfo>
 #include <chrono>
 
+#if defined(__linux__)
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
 namespace korva {
 
 QString RecordDamagedText(const QString& movedTo)
@@ -69,6 +75,11 @@ void RecordWriter::AddMachining(const MachiningInterval& interval)
     wake_.notify_one();
 }
 
+void RecordWriter::Start()
+{
+    start(QThread::LowPriority);
+}
+
 void RecordWriter::Finish()
 {
     {
@@ -92,6 +103,11 @@ bool RecordWriter::Flush(int timeoutMs)
 
 void RecordWriter::run()
 {
+#if defined(__linux__)
+    // Below the program's other threads: a row woken into writing must not take the core from the
+    // tick or a transfer on a busy machine. (Elsewhere the thread's priority does this: Start().)
+    setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), 10);
+#endif
     RecordDatabase db(path_, QStringLiteral("korva-record-writer-") +
                                  QString::number(reinterpret_cast<quintptr>(this), 16));
     bool usable = true;

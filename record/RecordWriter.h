@@ -32,6 +32,9 @@ public:
     explicit RecordWriter(QString databasePath, QObject* parent = nullptr, int pageCap = 0);
     ~RecordWriter() override; // writes what has queued, then stops
 
+    // Starts the thread, at a priority below the program's other threads.
+    void Start();
+
     // Queue a row; never blocks for more than a list append.
     void Add(const RecordEvent& event) override;
     void AddMachining(const MachiningInterval& interval) override;

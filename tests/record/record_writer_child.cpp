@@ -11,7 +11,7 @@ int main(int argc, char** argv)
     if (argc != 2)
         return 2;
     korva::RecordWriter writer(QString::fromLocal8Bit(argv[1]));
-    writer.start();
+    writer.Start();
     for (int n = 1;; ++n) {
         korva::RecordEvent e;
         e.kind = korva::RecordKind::FileSent;

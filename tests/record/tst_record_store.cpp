@@ -96,7 +96,7 @@ RecordEvent Event(int n)
 void MakeRecord(const QString& path, int rows)
 {
     RecordWriter writer(path);
-    writer.start();
+    writer.Start();
     for (int n = 1; n <= rows; ++n)
         writer.Add(Event(n));
     QVERIFY(writer.Flush());
@@ -190,7 +190,7 @@ void TestRecordStore::writerWritesInOrderInWalMode()
     const QString path = dir.filePath(RecordFileName);
     RecordWriter writer(path);
     QSignalSpy problems(&writer, &RecordWriter::Problem);
-    writer.start();
+    writer.Start();
     for (int n = 1; n <= 500; ++n)
         writer.Add(Event(n));
     writer.AddMachining({1000, 61000, QStringLiteral("Mill")});
@@ -220,7 +220,7 @@ void TestRecordStore::writerTellsADamagedFileOnce()
     WriteBytes(path, QByteArray(10000, '\x01'));
     RecordWriter writer(path);
     QSignalSpy problems(&writer, &RecordWriter::Problem);
-    writer.start();
+    writer.Start();
     writer.Add(Event(1));
     QVERIFY(writer.Flush());
     writer.Finish();
@@ -246,7 +246,7 @@ void TestRecordStore::laterVersionIsLeftUntouched()
 
     RecordWriter writer(path);
     QSignalSpy problems(&writer, &RecordWriter::Problem);
-    writer.start();
+    writer.Start();
     writer.Add(Event(6));
     QVERIFY(writer.Flush());
     writer.Finish();
@@ -273,7 +273,7 @@ void TestRecordStore::fullDiskIsToldOnceAndTheWriterGoesOn()
     // Room for a few more rows only: the long outcome texts fill it quickly.
     RecordWriter writer(path, nullptr, int(pages + 2));
     QSignalSpy problems(&writer, &RecordWriter::Problem);
-    writer.start();
+    writer.Start();
     for (int n = 11; n <= 60; ++n) {
         RecordEvent e = Event(n);
         e.text = QString(3000, QLatin1Char('x'));

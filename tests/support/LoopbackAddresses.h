@@ -54,13 +54,14 @@ inline constexpr Block ToolsPanel{230, 1};
 inline constexpr Block AssistiveTools{231, 1};
 
 // Taken outside the tests, by programs with their own constant: the lock-step benchmark, the idle
-// benchmark, the screenshot tool, the transfer benchmark and the soak benchmark (whose korva-sim
-// process answers there).
+// benchmark, the screenshot tool, the transfer benchmark, the soak benchmark (whose korva-sim
+// process answers there) and the record benchmark.
 inline constexpr Block BenchLockstep{29, 1};
 inline constexpr Block BenchIdle{97, 1};
 inline constexpr Block Screenshots{98, 1};
 inline constexpr Block BenchTransfer{99, 2};
 inline constexpr Block BenchSoak{120, 1};
+inline constexpr Block BenchRecord{250, 1};
 
 inline constexpr Block AllBlocks[] = {UdpSocket,         RequestSender,  ControllerSimulator,
                                       ReceiverThread,    ConnectionController, LinkWithSimulator,
@@ -70,7 +71,7 @@ inline constexpr Block AllBlocks[] = {UdpSocket,         RequestSender,  Control
                                       Screenshots,       BenchTransfer,  LinkLateReplies,
                                       LinkNotifications, BenchSoak,      ConnectWindow,
                                       FileHandOver,      LaunchProcesses,      ToolsPanel,
-                                      AssistiveTools};
+                                      AssistiveTools,    BenchRecord};
 
 constexpr bool BlocksAreApart() {
     for (const Block& a : AllBlocks) {
