@@ -10,6 +10,8 @@
 #include "app/windows/ConnectWindow.h"
 #include "app/windows/MainWindow.h"
 #include "app/windows/SplashWindow.h"
+#include "record/RecordSchema.h"
+#include "record/RecordWriter.h"
 #include "transfer/ui/TransferPanel.h"
 
 #include <QCoreApplication>
@@ -58,10 +60,14 @@ AppShell::~AppShell() {
     delete main_;
     delete connect_;
     delete splash_;
+    // After the main window: its rules have added the last rows (an open machining interval).
+    if (record_)
+        record_->Finish();
 }
 
 void AppShell::Create() {
     InstallAccessibility();
+    record_ = std::make_unique<RecordWriter>(settings_->Folder() + RecordFileName);
     splash_ = new TfrmStartup_Screen(*settings_);
     connect_ = new TfrmConnect(*settings_, splash_->lbl_VersionInfo->text());
     main_ = new TfrmMain(*settings_, *connect_, nullptr, notifier_.get());
@@ -73,6 +79,24 @@ void AppShell::Create() {
                      &TransferPanel::frmMessageFormDropFiles);
     handOver_ = std::make_unique<FileHandOver>(main_->Controller(), main_->Transfer().Intake(), main_->Transfer());
     mainWindowWatcher_ = std::make_unique<MainWindowWatcher>(main_, *handOver_);
+
+    QObject::connect(record_.get(), &RecordWriter::Problem, message_,
+                     [this](const QString& text) { TellRecordProblem(text); });
+    QObject::connect(message_, &TfrmMessage::Dismissed, message_, [this] { TellNextRecordProblem(); });
+    record_->Start();
+}
+
+void AppShell::TellRecordProblem(const QString& text) {
+    // The message window holds one message: one already shown (the settings notice at start) is
+    // read first.
+    recordProblems_.append(text);
+    if (ShownMessage().isEmpty())
+        TellNextRecordProblem();
+}
+
+void AppShell::TellNextRecordProblem() {
+    if (!recordProblems_.isEmpty())
+        message_->ShowMessage(recordProblems_.takeFirst());
 }
 
 QString AppShell::StateText() const {

@@ -4,11 +4,13 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 namespace korva {
 
 class FileHandOver;
+class RecordWriter;
 class SettingsStore;
 class TfrmConnect;
 class TfrmMain;
@@ -22,6 +24,11 @@ class TfrmStartup_Screen;
 // AutoConnect is set) and the message window (which reports a missing or damaged settings file).
 // Start() shows the splash; three seconds later it hands over to the main or the connect window.
 // The destructor destroys the windows in the reverse order, running their destruction steps.
+//
+// The machine's record is written by a writer of its own in the settings folder, started in Create()
+// and stopped after the main window (whose rules add its last rows) has gone. Its problems (a damaged
+// file moved aside, a newer program's file, a full disk) go to the message window, after a message
+// already shown there has been dismissed.
 //
 // Files that reach the program other than by a drop (the command line, a second start, the desktop's
 // open requests, a script's send) go to the hand-over desk, which takes them through the main
@@ -53,12 +60,17 @@ public:
     QString StateText() const;
 
     SettingsStore& Settings() { return *settings_; }
+    // The record's writer (after Create).
+    RecordWriter& Record() { return *record_; }
     TfrmStartup_Screen* frmStartup_Screen() const { return splash_; }
     TfrmConnect* frmConnect() const { return connect_; }
     TfrmMain* frmMain() const { return main_; }
     TfrmMessage* frmMessage() const { return message_; }
 
 private:
+    void TellRecordProblem(const QString& text);
+    void TellNextRecordProblem();
+
     std::unique_ptr<SettingsStore> settings_;
     std::unique_ptr<Notifier> notifier_; // outlives the windows
     TfrmStartup_Screen* splash_ = nullptr;
@@ -67,6 +79,8 @@ private:
     TfrmMessage* message_ = nullptr;
     std::unique_ptr<FileHandOver> handOver_;
     std::unique_ptr<QObject> mainWindowWatcher_;
+    std::unique_ptr<RecordWriter> record_;
+    QStringList recordProblems_; // waiting for the message window to be free
 };
 
 } // namespace korva

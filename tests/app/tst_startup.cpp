@@ -10,6 +10,7 @@
 #include "app/windows/ConnectWindow.h"
 #include "app/windows/MainWindow.h"
 #include "app/windows/SplashWindow.h"
+#include "record/RecordWriter.h"
 #include "support/AppTestSupport.h"
 #include "support/LoopbackAddresses.h"
 #include "support/WidgetEvents.h"
@@ -19,6 +20,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -66,6 +68,7 @@ private Q_SLOTS:
     void autoConnectHandsOverToTheMainWindowOnly();
     void corruptedFileIsReportedAtStart();
     void unwritableSettingsFolderIsReportedAndStartUpGoesOn();
+    void damagedHistoryIsToldAfterTheSettingsNotice();
     void errorReportAnsweredAfterTheHandOverTimeStillHandsOver_data();
     void errorReportAnsweredAfterTheHandOverTimeStillHandsOver();
     void positionsAtTheIntLimitsStartOnTheScreen_data();
@@ -199,6 +202,34 @@ void StartupTest::unwritableSettingsFolderIsReportedAndStartUpGoesOn() {
     shell.Start();
     shell.frmStartup_Screen()->tmrStartup_TimeTimer();
     QVERIFY(shell.frmConnect()->isVisible());
+}
+
+void StartupTest::damagedHistoryIsToldAfterTheSettingsNotice() {
+    // A first start (no settings) beside a history file that is no database: both are told, one after
+    // the other, and the damaged file is kept under a dated name.
+    QTemporaryDir dir;
+    {
+        QFile history(dir.path() + QStringLiteral("/KORVA_History.sqlite"));
+        QVERIFY(history.open(QIODevice::WriteOnly));
+        history.write(QByteArray(8192, '\x07'));
+    }
+    AppShell shell(dir.path() + QLatin1Char('/'));
+    shell.Create();
+    QVERIFY(shell.Record().Flush());
+    QTest::qWait(50); // the writer's report crosses to this thread
+    QCOMPARE(shell.frmMessage()->lbl_Message->text(),
+             QStringLiteral("Settings data file not found.\nResetting to defaults"));
+
+    Click(shell.frmMessage()->Img_Button_OK);
+    const QStringList kept = QDir(dir.path()).entryList({QStringLiteral("KORVA_History.damaged-*.sqlite")});
+    QCOMPARE(kept.size(), 1);
+    QTRY_VERIFY(shell.frmMessage()->isVisible());
+    QCOMPARE(shell.frmMessage()->lbl_Message->text(), RecordDamagedText(kept.first()));
+    QCOMPARE(QFileInfo(dir.filePath(kept.first())).size(), 8192);
+
+    Click(shell.frmMessage()->Img_Button_OK);
+    QTest::qWait(50);
+    QVERIFY(!shell.frmMessage()->isVisible()); // told once
 }
 
 void StartupTest::errorReportAnsweredAfterTheHandOverTimeStillHandsOver_data() {
