@@ -17,10 +17,11 @@ constexpr const char* FolderHelp[] = {
 };
 constexpr const char* WaitHelp[] = {"how long to wait for KORVA to be connected and stopped (default 60)"};
 constexpr const char* ExportHistoryHelp[] = {
-    "write the machine's record (sends, jobs, alarms, connection, tools) to",
-    "FILE as CSV, oldest first; needs no display and may run beside KORVA Rivo",
+    "write the machine's record (sends, jobs, alarms, connection,",
+    "tools) to FILE as CSV, oldest first; needs no display and may",
+    "run while KORVA Rivo runs",
 };
-constexpr const char* SinceHelp[] = {"with --export-history: only the events of this local day and later"};
+constexpr const char* SinceHelp[] = {"only the events of this local day and later (with --export-history)"};
 constexpr const char* HelpHelp[] = {"this text"};
 constexpr const char* VersionHelp[] = {"the version"};
 

@@ -68,7 +68,7 @@ HistoryWindow::HistoryWindow(QString databasePath, QWidget* parent)
     connect(chrome_, &WindowChrome::MinimiseClicked, this, &QWidget::showMinimized);
 
     lbl_Totals = look::MakeLabel(this, "lbl_Totals", colour::Text, textsize::Small, Qt::AlignLeft | Qt::AlignVCenter,
-                                 QRect(12, 26, 576, 18));
+                                 QRect(12, 26, 696, 18));
 
     cmb_Kind = new QComboBox(this);
     cmb_Kind->setObjectName(QStringLiteral("cmb_Kind"));
@@ -103,11 +103,11 @@ HistoryWindow::HistoryWindow(QString databasePath, QWidget* parent)
     edit_Search->setAccessibleName(QStringLiteral("File name"));
     edit_Search->setPlaceholderText(QStringLiteral("File name"));
     edit_Search->setClearButtonEnabled(true);
-    edit_Search->setGeometry(300, 50, 160, 22);
+    edit_Search->setGeometry(300, 50, 280, 22);
 
     Img_Button_Export_CSV = MakeImageButton(this, "Img_Button_Export_CSV", QStringLiteral("Export CSV"),
                                             "ImageList_Export_CSV_Button", ButtonPictures::Ordinary(),
-                                            QRect(466, 51, 122, 20));
+                                            QRect(586, 51, 122, 20));
     Img_Button_Export_CSV->setFocusPolicy(Qt::StrongFocus);
 
     list_History = new QTableView(this);
@@ -125,14 +125,14 @@ HistoryWindow::HistoryWindow(QString databasePath, QWidget* parent)
     list_History->verticalHeader()->setDefaultSectionSize(18);
     list_History->horizontalHeader()->setHighlightSections(false);
     list_History->horizontalHeader()->setStretchLastSection(true);
-    list_History->setColumnWidth(HistoryModel::TimeColumn, 122);
+    list_History->setColumnWidth(HistoryModel::TimeColumn, 128);
     list_History->setColumnWidth(HistoryModel::KindColumn, 118);
     list_History->setColumnWidth(HistoryModel::MachineColumn, 80);
-    list_History->setColumnWidth(HistoryModel::FileColumn, 120);
-    list_History->setGeometry(12, 80, 576, 330);
+    list_History->setColumnWidth(HistoryModel::FileColumn, 150);
+    list_History->setGeometry(12, 80, 696, 330);
 
     lbl_History_State = look::MakeLabel(this, "lbl_History_State", colour::Accent, textsize::Small,
-                                        Qt::AlignLeft | Qt::AlignVCenter, QRect(12, 414, 576, 20));
+                                        Qt::AlignLeft | Qt::AlignVCenter, QRect(12, 414, 696, 20));
     lbl_History_State->setWordWrap(false);
 
     searchPause_ = new QTimer(this);

@@ -37,7 +37,7 @@ class HistoryWindow : public QWidget {
     Q_OBJECT
 
 public:
-    static constexpr int DesignWidth = 600;
+    static constexpr int DesignWidth = 720;
     static constexpr int DesignHeight = 440;
     static constexpr int SearchPauseMs = 250;
 
