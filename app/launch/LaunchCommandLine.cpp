@@ -67,6 +67,8 @@ LaunchCommand Parse(const QList<Argument>& arguments, const Directory& workingDi
     bool optionsEnded = false;
     std::optional<Argument> send;
     std::optional<QString> wait;
+    std::optional<Argument> exportFile;
+    std::optional<QString> since;
     QList<Argument> files;
 
     for (qsizetype i = 0; i < arguments.size(); ++i) {
@@ -116,19 +118,23 @@ LaunchCommand Parse(const QList<Argument>& arguments, const Directory& workingDi
             return arguments.at(++i);
         };
         if (name == QStringLiteral("--send") || name == QStringLiteral("--folder") ||
-            name == QStringLiteral("--wait")) {
+            name == QStringLiteral("--wait") || name == QStringLiteral("--export-history") ||
+            name == QStringLiteral("--since")) {
             const std::optional<Argument> v = takeValue();
             if (!v)
                 return Error(name + QStringLiteral(" needs a value"));
-            if (name == QStringLiteral("--send")) {
-                if (send)
+            if (name == QStringLiteral("--send") || name == QStringLiteral("--export-history")) {
+                std::optional<Argument>& slot = name == QStringLiteral("--send") ? send : exportFile;
+                if (slot)
                     return Error(name + QStringLiteral(" is given twice"));
-                send = *v;
+                slot = *v;
                 continue;
             }
             if (!v->utf8)
                 return Error(name + QStringLiteral(" takes UTF-8, not \"") + v->text + u'"');
-            std::optional<QString>& slot = name == QStringLiteral("--folder") ? command.folder : wait;
+            std::optional<QString>& slot = name == QStringLiteral("--folder") ? command.folder
+                                           : name == QStringLiteral("--wait") ? wait
+                                                                              : since;
             if (slot)
                 return Error(name + QStringLiteral(" is given twice"));
             slot = v->text;
@@ -152,6 +158,30 @@ LaunchCommand Parse(const QList<Argument>& arguments, const Directory& workingDi
         command.mode = LaunchCommand::Mode::Version;
         return command;
     }
+    if (exportFile) {
+        // The export reads the record and writes a file; it has nothing to do with a running program.
+        if (send)
+            return Error(QStringLiteral("--export-history and --send go apart"));
+        if (command.folder || wait)
+            return Error(QStringLiteral("--folder and --wait go with --send"));
+        if (!files.isEmpty())
+            return Error(QStringLiteral("--export-history takes one file; also given: ") + files.first().text);
+        if (exportFile->text.isEmpty())
+            return Error(QStringLiteral("--export-history needs a file"));
+        if (since) {
+            command.since = ParseSinceDate(*since);
+            if (!command.since)
+                return Error(QStringLiteral("--since takes a date as YYYY-MM-DD, not \"") + *since + u'"');
+        }
+        const Argument whole = absolute(*exportFile);
+        if (!whole.utf8)
+            return Error(QStringLiteral("--export-history takes a UTF-8 path, not \"") + whole.text + u'"');
+        command.mode = LaunchCommand::Mode::ExportHistory;
+        command.exportFile = whole.text;
+        return command;
+    }
+    if (since)
+        return Error(QStringLiteral("--since goes with --export-history"));
     if (!send) {
         if (command.folder || wait)
             return Error(QStringLiteral("--folder and --wait go with --send"));
@@ -264,12 +294,41 @@ LaunchCommand ParseLaunchCommandLine(const QList<QByteArray>& arguments, const Q
     return Parse(taken, Directory{EscapedText(workingDirectory), IsUtf8(workingDirectory)});
 }
 
+std::optional<QDate> ParseSinceDate(const QString& text) {
+    // Exactly ten characters, digits and two hyphens: Qt's ISO reading alone would take more forms.
+    if (text.size() != 10 || text.at(4) != u'-' || text.at(7) != u'-')
+        return std::nullopt;
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (i != 4 && i != 7 && (text.at(i) < u'0' || text.at(i) > u'9'))
+            return std::nullopt;
+    const QDate date = QDate::fromString(text, Qt::ISODate);
+    if (!date.isValid())
+        return std::nullopt;
+    return date;
+}
+
 QString WaitOutOfRangeText(const QString& given) {
     return QStringLiteral("--wait takes whole seconds from 0 to ") + QString::number(LaunchCommand::MaxWaitSeconds) +
            QStringLiteral(", not \"") + given + u'"';
 }
 
 namespace {
+
+struct ExportHistoryOutcome {
+    int code;
+    const char* summary;
+};
+
+constexpr ExportHistoryOutcome ExportHistoryOutcomes[] = {
+    {ExportHistoryWritten, "the file was written"},
+    {SendUsage, "the command line is wrong"},
+    {ExportHistoryCannotWrite, "FILE cannot be written"},
+    {ExportHistoryNoRecord, "no record to read: none yet, unreadable, or of a later version"},
+};
+
+std::span<const ExportHistoryOutcome> ExportHistoryOutcomeTable() {
+    return ExportHistoryOutcomes;
+}
 
 constexpr const char* Description[] = {
     "Opens FILE, a G-code file, in the KORVA Rivo that runs for this copy's settings",
@@ -297,6 +356,7 @@ QString LaunchUsageText(const QString& command) {
     const QString indent(command.size(), u' ');
     QString text = QStringLiteral("Usage: ") + command + QStringLiteral(" [FILE...]\n       ") + command +
                    QStringLiteral(" --send FILE [--folder NAME] [--wait SECONDS]\n       ") + command +
+                   QStringLiteral(" --export-history FILE [--since YYYY-MM-DD]\n       ") + command +
                    QStringLiteral(" --help | --version\n\n");
     for (const char* line : Description)
         text += QString::fromUtf8(line) + u'\n';
@@ -307,9 +367,12 @@ QString LaunchUsageText(const QString& command) {
         QString head = QString::fromUtf8(option.option);
         if (*option.value)
             head += u' ' + QString::fromUtf8(option.value);
-        text += QStringLiteral("  ") + head.leftJustified(OptionColumn);
+        // An option too long for its column has its help start on the line below.
+        const bool ownLine = head.size() >= OptionColumn;
+        text += QStringLiteral("  ") + (ownLine ? head + u'\n' : head.leftJustified(OptionColumn));
         for (std::size_t i = 0; i < option.help.size(); ++i)
-            text += (i == 0 ? QString() : QString(2 + OptionColumn, u' ')) + QString::fromUtf8(option.help[i]) + u'\n';
+            text += (i == 0 && !ownLine ? QString() : QString(2 + OptionColumn, u' ')) +
+                    QString::fromUtf8(option.help[i]) + u'\n';
     }
 
     // The exit codes one a line, those of a failed transfer in two columns (down the first, then the
@@ -334,6 +397,10 @@ QString LaunchUsageText(const QString& command) {
         else
             text += left + u'\n';
     }
+    text += QStringLiteral("\nExit codes of --export-history:\n");
+    for (const ExportHistoryOutcome& outcome : ExportHistoryOutcomeTable())
+        text += QString::number(outcome.code).rightJustified(4) + QStringLiteral("  ") +
+                QString::fromUtf8(outcome.summary) + u'\n';
     return text;
 }
 
@@ -347,6 +414,8 @@ QString LaunchManualPage(const QString& version, const QString& date) {
     page += QStringLiteral(".SH SYNOPSIS\n.B ") + Roff(name) + QStringLiteral("\n[\\fIFILE\\fR...]\n.br\n.B ") +
             Roff(name) + QStringLiteral("\n\\fB\\-\\-send\\fR \\fIFILE\\fR [\\fB\\-\\-folder\\fR \\fINAME\\fR] "
                                         "[\\fB\\-\\-wait\\fR \\fISECONDS\\fR]\n.br\n.B ") +
+            Roff(name) + QStringLiteral("\n\\fB\\-\\-export\\-history\\fR \\fIFILE\\fR [\\fB\\-\\-since\\fR "
+                                        "\\fIYYYY\\-MM\\-DD\\fR]\n.br\n.B ") +
             Roff(name) + QStringLiteral("\n\\fB\\-\\-help\\fR | \\fB\\-\\-version\\fR\n");
     page += QStringLiteral(".SH DESCRIPTION\n");
     for (const char* line : Description)
@@ -362,6 +431,10 @@ QString LaunchManualPage(const QString& version, const QString& date) {
     }
     page += QStringLiteral(".SH EXIT STATUS\nOf \\fB\\-\\-send\\fR:\n");
     for (const SendOutcome& outcome : SendOutcomeTable())
+        page += QStringLiteral(".TP\n\\fB") + QString::number(outcome.code) + QStringLiteral("\\fR\n") +
+                Roff(QString::fromUtf8(outcome.summary)) + u'\n';
+    page += QStringLiteral(".PP\nOf \\fB\\-\\-export\\-history\\fR:\n");
+    for (const ExportHistoryOutcome& outcome : ExportHistoryOutcomeTable())
         page += QStringLiteral(".TP\n\\fB") + QString::number(outcome.code) + QStringLiteral("\\fR\n") +
                 Roff(QString::fromUtf8(outcome.summary)) + u'\n';
     return page;

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QDate>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -13,6 +14,7 @@ namespace korva {
 //
 //   KORVA Rivo [FILE...]
 //   KORVA Rivo --send FILE [--folder NAME] [--wait SECONDS]
+//   KORVA Rivo --export-history FILE [--since YYYY-MM-DD]
 //   KORVA Rivo --help | --version
 //
 // Files are made absolute against the working directory (symbolic links are kept as given). A path
@@ -21,13 +23,15 @@ namespace korva {
 // "-psn_..." argument macOS may add when it starts a bundle is dropped, and the window-system options
 // the application object takes itself (-platform offscreen, -session ID, ...) are left to it.
 struct LaunchCommand {
-    enum class Mode { Run, Send, Help, Version, Error };
+    enum class Mode { Run, Send, ExportHistory, Help, Version, Error };
 
     Mode mode = Mode::Run;
     QStringList files;             // Run: the files to open, absolute, the first counts
     QString sendFile;              // Send: absolute
     std::optional<QString> folder; // Send: the folder on the drive for this send only
     int waitSeconds = DefaultWaitSeconds;
+    QString exportFile;            // ExportHistory: the CSV file to write, absolute
+    std::optional<QDate> since;    // ExportHistory: the first local day exported
     // Run: the first file whose path is not UTF-8, as text with its odd bytes escaped; then `files`
     // is empty. Send: the --send path is not UTF-8, and `sendFile` is empty.
     QString notUtf8;
@@ -42,6 +46,16 @@ struct LaunchCommand {
 LaunchCommand ParseLaunchCommandLine(const QStringList& arguments, const QString& workingDirectory);
 // The same from the bytes the system handed over (argv without the program name, and getcwd()).
 LaunchCommand ParseLaunchCommandLine(const QList<QByteArray>& arguments, const QByteArray& workingDirectory);
+
+// The exit codes of --export-history (a wrong command line gives SendUsage, 2, as every other).
+enum ExportHistoryExitCode : int {
+    ExportHistoryWritten = 0,
+    ExportHistoryCannotWrite = 3, // FILE cannot be written
+    ExportHistoryNoRecord = 4,    // no record to read: none yet, unreadable, or of a later version
+};
+
+// A --since value: a date as YYYY-MM-DD, nothing else.
+std::optional<QDate> ParseSinceDate(const QString& text);
 
 // Whether `bytes` are well-formed UTF-8 (no stray continuation, overlong form, surrogate or code
 // point past U+10FFFF).

@@ -16,6 +16,12 @@ constexpr const char* FolderHelp[] = {
     "UTF-8); the folder box and the settings keep theirs",
 };
 constexpr const char* WaitHelp[] = {"how long to wait for KORVA to be connected and stopped (default 60)"};
+constexpr const char* ExportHistoryHelp[] = {
+    "write the machine's record (sends, jobs, alarms, connection,",
+    "tools) to FILE as CSV, oldest first; needs no display and may",
+    "run while KORVA Rivo runs",
+};
+constexpr const char* SinceHelp[] = {"only the events of this local day and later (with --export-history)"};
 constexpr const char* HelpHelp[] = {"this text"};
 constexpr const char* VersionHelp[] = {"the version"};
 
@@ -23,6 +29,8 @@ constexpr LaunchOption Options[] = {
     {"--send", "FILE", SendHelp},
     {"--folder", "NAME", FolderHelp},
     {"--wait", "SECONDS", WaitHelp},
+    {"--export-history", "FILE", ExportHistoryHelp},
+    {"--since", "YYYY-MM-DD", SinceHelp},
     {"--help", "", HelpHelp},
     {"--version", "", VersionHelp},
 };

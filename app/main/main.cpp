@@ -13,6 +13,8 @@
 #include "app/launch/SingleInstance.h"
 #include "app/windows/AppShell.h"
 #include "notify/DesktopNotifier.h"
+#include "record/HistoryCsv.h"
+#include "record/RecordSchema.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -120,6 +122,30 @@ Decision Decide(int argc, char** argv, const LaunchCommand& command) {
     return decision;
 }
 
+// --export-history: the record's rows as CSV, for scripts. No display, no lock and no hand-over: the
+// record is read through a read-only connection of its own, so this runs beside the program (which
+// goes on writing) as well as without it.
+int ExportHistory(int argc, char** argv, const LaunchCommand& command) {
+    QCoreApplication core(argc, argv);
+    SetProgramName(); // the user's configuration folder is named after it
+    const QString database = CurrentAppDataFolder() + RecordFileName;
+    RecordFilter filter;
+    filter.since = command.since;
+    const HistoryExport done = ExportHistoryCsv(database, filter, command.exportFile);
+    switch (done.result) {
+    case HistoryExport::Result::Written:
+        return ExportHistoryWritten;
+    case HistoryExport::Result::CannotWrite:
+        std::fprintf(stderr, "KORVA Rivo: %s\n", done.error.toLocal8Bit().constData());
+        return ExportHistoryCannotWrite;
+    case HistoryExport::Result::NoRecord:
+        break;
+    }
+    std::fprintf(stderr, "KORVA Rivo: no record to export from %s: %s\n",
+                 QDir::toNativeSeparators(database).toLocal8Bit().constData(), done.error.toLocal8Bit().constData());
+    return ExportHistoryNoRecord;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -144,6 +170,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s: %s\nTry %s --help.\n", commandName.toLocal8Bit().constData(),
                      command.error.toLocal8Bit().constData(), commandName.toLocal8Bit().constData());
         return SendUsage;
+    case LaunchCommand::Mode::ExportHistory:
+        return ExportHistory(argc, argv, command);
     case LaunchCommand::Mode::Run:
     case LaunchCommand::Mode::Send:
         break;

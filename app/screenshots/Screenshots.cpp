@@ -9,7 +9,7 @@
 // BMP as PNG), message_qr_saved.png, main_sending.png, stop_question.png (asked before a transfer is stopped),
 // main_file_sent.png, main_keyboard.png (a keyboard focus shown), main_folder_warning.png (a folder name
 // typed too long), message_no_usb.png and message_incomplete.png
-// (a transfer stopped part-way). The main
+// (a transfer stopped part-way) and history.png (the History window over a record of a day's work). The main
 // window talks to a simulated controller on 127.0.0.98 inside this process (nothing else is ever addressed);
 // the report, the QR picture and the files sent are written into temporary folders and nothing is opened on
 // the desktop. Runs on any platform plugin; use QT_QPA_PLATFORM=offscreen without a display and
@@ -30,6 +30,8 @@
 #include "app/windows/ConnectWindow.h"
 #include "app/windows/MainWindow.h"
 #include "app/windows/SplashWindow.h"
+#include "record/RecordSchema.h"
+#include "record/ui/HistoryWindow.h"
 #include "link/LinkStatus.h"
 #include "sim/ControllerSimulator.h"
 #include "status/ui/StatusPanelView.h"
@@ -50,6 +52,8 @@
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
@@ -114,6 +118,80 @@ QByteArray FacingProgram(qsizetype bytes) {
     for (int row = 0; text.size() < bytes; ++row)
         text += "G1 X" + QByteArray(row % 2 ? "-8" : "108") + " F1200\nG1 Y" + QByteArray::number(row % 80) + "\n";
     return text + "M5\nM30\n";
+}
+
+// A record of a day's work for the History window's picture, written as the record's writer writes
+// it: connection, sends, a job, an alarm, the tools; and the machining of the week.
+bool MakeSampleRecord(const QString& path, const QDateTime& now) {
+    bool ok = true;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("sample_record"));
+        db.setDatabaseName(path);
+        ok = db.open();
+        QSqlQuery q(db);
+        for (const char* statement : RecordSchemaV1)
+            ok = ok && q.exec(QString::fromLatin1(statement));
+        ok = ok && q.exec(QStringLiteral("PRAGMA user_version=") + QString::number(RecordSchemaVersion));
+        const QString controller = QStringLiteral("K8-7000 \u00b7 v3.10 \u00b7 My Mill");
+        struct Row {
+            int minutesAgo;
+            RecordKind kind;
+            const char* file;
+            const char* text;
+            int code;
+            int count;
+        };
+        const Row rows[] = {
+            {245, RecordKind::ConnectionStarted, "", "", -1, -1},
+            {245, RecordKind::Identified, "", "", -1, -1},
+            {238, RecordKind::ToolsFetched, "", "", -1, 24},
+            {231, RecordKind::FileSent, "spiral_pocket.nc", "File sent", -1, -1},
+            {229, RecordKind::JobStarted, "", "", -1, -1},
+            {181, RecordKind::JobFinished, "", "", -1, 41},
+            {150, RecordKind::FileSent, "Deckel, Fr\u00e4se 6 mm.nc", "File sent", -1, -1},
+            {148, RecordKind::JobStarted, "", "", -1, -1},
+            {122, RecordKind::AlarmRaised, "", "SPINDLE COOLANT ALARM", 12, -1},
+            {117, RecordKind::AlarmCleared, "", "", 12, -1},
+            {95, RecordKind::JobFinished, "", "", -1, 42},
+            {61, RecordKind::FileNotSent, "bracket_v2.nc", "No USB flash drive in KORVA", -1, -1},
+            {40, RecordKind::ConnectionLost, "", "", -1, -1},
+            {39, RecordKind::ConnectionBack, "", "", -1, -1},
+            {12, RecordKind::FileSent, "bracket_v2.nc", "File sent", -1, -1},
+        };
+        const QVariant none(QMetaType::fromType<qint64>());
+        for (const Row& row : rows) {
+            q.prepare(QStringLiteral("INSERT INTO events (time_utc_ms, kind, machine, controller, code, text, file_name,"
+                                     " file_bytes, drive_folder, route, duration_ms, count, job_time_s, machining_ms)"
+                                     " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+            const bool file = *row.file != 0;
+            const bool job = row.kind == RecordKind::JobFinished;
+            q.addBindValue(QVariant::fromValue<qint64>(now.addSecs(-60 * row.minutesAgo).toMSecsSinceEpoch()));
+            q.addBindValue(int(row.kind));
+            q.addBindValue(QStringLiteral("My Mill"));
+            q.addBindValue(controller);
+            q.addBindValue(row.code >= 0 ? QVariant(row.code) : none);
+            q.addBindValue(*row.text ? QVariant(QString::fromUtf8(row.text)) : QVariant(QMetaType::fromType<QString>()));
+            q.addBindValue(file ? QVariant(QString::fromUtf8(row.file)) : QVariant(QMetaType::fromType<QString>()));
+            q.addBindValue(file ? QVariant::fromValue<qint64>(182'417) : none);
+            q.addBindValue(file ? QVariant(QStringLiteral("JOBS")) : QVariant(QMetaType::fromType<QString>()));
+            q.addBindValue(file ? QVariant(QStringLiteral("drop")) : QVariant(QMetaType::fromType<QString>()));
+            q.addBindValue(file ? QVariant::fromValue<qint64>(6'400) : none);
+            q.addBindValue(row.count >= 0 ? QVariant(row.count) : none);
+            q.addBindValue(job ? QVariant::fromValue<qint64>(2'880) : none);
+            q.addBindValue(job ? QVariant::fromValue<qint64>(2'871'000) : none);
+            ok = ok && q.exec();
+        }
+        // This morning's two jobs, and three hours on each of four days before.
+        const std::pair<int, int> spans[] = {{229, 181}, {148, 95}, {1440 * 1 + 300, 1440 + 120}, {1440 * 2 + 400, 1440 * 2 + 200}};
+        for (const auto& [from, to] : spans) {
+            q.prepare(QStringLiteral("INSERT INTO machining (start_utc_ms, end_utc_ms, machine) VALUES (?, ?, 'My Mill')"));
+            q.addBindValue(QVariant::fromValue<qint64>(now.addSecs(-60 * from).toMSecsSinceEpoch()));
+            q.addBindValue(QVariant::fromValue<qint64>(now.addSecs(-60 * to).toMSecsSinceEpoch()));
+            ok = ok && q.exec();
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("sample_record"));
+    return ok;
 }
 
 // A blinking status line may be off at the moment of the picture; show it for the picture.
@@ -437,5 +515,17 @@ int main(int argc, char** argv) {
     ok &= mainWindow.Transfer().StopSending();
     Settle(100);
     ok &= Save(&message, folder, QStringLiteral("message_incomplete.png"));
+
+    // The History window over a day's record, at a fixed moment so the picture stays the same.
+    {
+        const QDateTime now(QDate(2026, 12, 10), QTime(16, 30));
+        const QString database = settings.Folder() + RecordFileName;
+        ok &= MakeSampleRecord(database, now);
+        HistoryWindow history(database);
+        history.SetClock([now] { return now; });
+        history.show();
+        Settle(100);
+        ok &= Save(&history, folder, QStringLiteral("history.png"));
+    }
     return ok ? 0 : 1;
 }

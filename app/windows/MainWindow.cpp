@@ -18,6 +18,8 @@
 #include "look/Texts.h"
 #include "notify/NotificationRules.h"
 #include "notify/Notifier.h"
+#include "record/RecordSchema.h"
+#include "record/ui/HistoryWindow.h"
 #include "status/ui/StatusPanelView.h"
 #include "tools/ui/ToolsPanel.h"
 #include "transfer/FileIntake.h"
@@ -71,6 +73,10 @@ TfrmMain::TfrmMain(SettingsStore& settings, TfrmConnect& connectWindow, QWidget*
     connect(controller_.get(), &ConnectionController::Connecting, this, &TfrmMain::ApplyNarrowLayout);
     connect(controller_.get(), &ConnectionController::Identified, this, &TfrmMain::ApplyToolsPanelLayout);
     connect(transfer_, &TransferPanel::ChooseFileRequested, this, &TfrmMain::ChooseFileClick);
+    // The History icon at the bottom right, across from the QR icon and over the panels' controls;
+    // the top-right corner is kept free for the icon that mirrors the settings icon.
+    Img_History_ICON_ = MakeIconButton(this, "Img_History_ICON", QStringLiteral("History"), QRect(243, 407, 19, 20));
+    connect(Img_History_ICON_, &ImageButton::Clicked, this, &TfrmMain::Img_History_ICONClick);
     SetUpKeyboard();
 
     if (!notifier) {
@@ -114,6 +120,19 @@ void TfrmMain::CreateControls() {
     connect(tmr_Get_KORVA_Info_, &QTimer::timeout, this, &TfrmMain::tmr_Get_KORVA_InfoTimer);
     connect(tmr_Connection_Timeout_, &QTimer::timeout, this, &TfrmMain::tmr_Connection_TimeoutTimer);
     connect(&connectWindow_, &TfrmConnect::StartConnectionRequested, this, &TfrmMain::StartConnection);
+}
+
+void TfrmMain::Img_History_ICONClick() {
+    if (!history_) {
+        history_ = new HistoryWindow(settings_.Folder() + RecordFileName, this);
+        history_->move(geometry().center() - QPoint(HistoryWindow::DesignWidth / 2, HistoryWindow::DesignHeight / 2));
+    }
+    if (history_->isVisible())
+        history_->Refresh(); // a first show reads the record by itself
+
+    history_->showNormal();
+    history_->raise();
+    history_->activateWindow();
 }
 
 QList<QWidget*> TfrmMain::TabOrder() const {

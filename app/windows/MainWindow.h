@@ -15,6 +15,7 @@ namespace korva {
 
 class ConnectionController;
 class FocusRing;
+class HistoryWindow;
 class ImageButton;
 class ImageView;
 class LinkShared;
@@ -83,6 +84,9 @@ public:
     ImageButton* Img_Button_Disconnect() const { return Img_Button_Disconnect_; }
     FocusRing* Focus_Ring() const { return Focus_Ring_; }
     QShortcut* OpenFileShortcut() const { return openFileShortcut_; }
+    // The History icon at the bottom right, and the History window it opens (nullptr before).
+    ImageButton* Img_History_ICON() const { return Img_History_ICON_; }
+    HistoryWindow* History() const { return history_; }
 
     // The controls Tab visits, in that order (those of the wide part only while it is shown).
     QList<QWidget*> TabOrder() const;
@@ -117,6 +121,8 @@ public:
     // The drop picture's or the file line's click, or Ctrl+O: asks for a file in the file chooser
     // and takes it as if it had been dropped.
     void ChooseFileClick();
+    // The History icon's click: shows the History window (made at the first click), read afresh.
+    void Img_History_ICONClick();
 
     // Whether a drop now would be looked at: the intake's gate is open (connected, not machining, no
     // tool fetch, no file being sent).
@@ -161,6 +167,8 @@ private:
     ToolsPanel* tools_;
     FocusRing* Focus_Ring_;
     QShortcut* openFileShortcut_;
+    ImageButton* Img_History_ICON_ = nullptr;
+    HistoryWindow* history_ = nullptr; // a window of its own, a child of this one
     QString chooserFolder_; // where the file chooser opens: the chosen file's folder, or the last one
     std::unique_ptr<Notifier> silentNotifier_; // when no notifier is given
     std::unique_ptr<NotificationRules> notifications_;

@@ -1,9 +1,11 @@
-// The program's command line: files made absolute, --send with its options, the arguments the desktop
-// and the window system add, and the mistakes that end with a usage error.
+// The program's command line: files made absolute, --send with its options, --export-history with its
+// own, the arguments the desktop and the window system add, and the mistakes that end with a usage
+// error.
 
 #include "app/launch/LaunchCommandLine.h"
 #include "app/launch/SendOutcomes.h"
 
+#include <QDate>
 #include <QMap>
 #include <QRegularExpression>
 
@@ -21,6 +23,8 @@ class LaunchCommandLineTest : public QObject {
 private Q_SLOTS:
     void parses_data();
     void parses();
+    void parsesTheHistoryExport_data();
+    void parsesTheHistoryExport();
     void utf8IsCheckedByteForByte_data();
     void utf8IsCheckedByteForByte();
     void pathsThatAreNotUtf8AreKeptApart_data();
@@ -116,6 +120,51 @@ void LaunchCommandLineTest::parses() {
     }
 }
 
+void LaunchCommandLineTest::parsesTheHistoryExport_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<LaunchCommand::Mode>("mode");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QDate>("since"); // null when not given
+    using M = LaunchCommand::Mode;
+    const auto row = [](const char* name, QStringList arguments, M mode, QString file = {}, QDate since = {}) {
+        QTest::newRow(name) << arguments << mode << file << since;
+    };
+    row("relative file", {"--export-history", "out.csv"}, M::ExportHistory, "/work/jobs/out.csv");
+    row("since, = forms", {"--since=2026-02-28", "--export-history=/tmp/h.csv"}, M::ExportHistory, "/tmp/h.csv",
+        QDate(2026, 2, 28));
+    row("leap day", {"--export-history", "h.csv", "--since", "2028-02-29"}, M::ExportHistory, "/work/jobs/h.csv",
+        QDate(2028, 2, 29));
+    row("help wins", {"--export-history", "h.csv", "--help"}, M::Help);
+    row("without a file", {"--export-history"}, M::Error);
+    row("with an empty file", {"--export-history", ""}, M::Error);
+    row("an extra argument", {"--export-history", "a.csv", "b.csv"}, M::Error);
+    row("given twice", {"--export-history", "a.csv", "--export-history", "b.csv"}, M::Error);
+    row("with --send", {"--export-history", "a.csv", "--send", "a.nc"}, M::Error);
+    row("with --wait", {"--export-history", "a.csv", "--wait", "5"}, M::Error);
+    row("since without the export", {"--since", "2026-01-01"}, M::Error);
+    row("since without a date", {"--export-history", "a.csv", "--since"}, M::Error);
+    row("since not a day", {"--export-history", "a.csv", "--since", "2026-02-30"}, M::Error);
+    row("since in another form", {"--export-history", "a.csv", "--since", "2026-1-5"}, M::Error);
+    row("since with a time", {"--export-history", "a.csv", "--since", "2026-01-05T10:00"}, M::Error);
+    row("since in words", {"--export-history", "a.csv", "--since", "yesterday"}, M::Error);
+}
+
+void LaunchCommandLineTest::parsesTheHistoryExport() {
+    QFETCH(QStringList, arguments);
+    QFETCH(LaunchCommand::Mode, mode);
+    QFETCH(QString, file);
+    QFETCH(QDate, since);
+    const LaunchCommand command = ParseLaunchCommandLine(arguments, QStringLiteral("/work/jobs"));
+    QCOMPARE(command.mode, mode);
+    if (mode == LaunchCommand::Mode::Error)
+        QVERIFY(!command.error.isEmpty());
+    if (mode != LaunchCommand::Mode::ExportHistory)
+        return;
+    QCOMPARE(command.exportFile, file);
+    QCOMPARE(command.since.value_or(QDate()), since);
+    QVERIFY(command.files.isEmpty() && command.sendFile.isEmpty());
+}
+
 void LaunchCommandLineTest::utf8IsCheckedByteForByte_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<bool>("utf8");
@@ -208,9 +257,17 @@ void LaunchCommandLineTest::usageTellsEveryOptionOfTheTable() {
     for (const LaunchOption& option : LaunchOptionTable()) {
         const QString head = QStringLiteral("  ") + QString::fromUtf8(option.option) +
                              (*option.value ? u' ' + QString::fromUtf8(option.value) : QString());
-        const auto at = std::find_if(lines.begin(), lines.end(), [&](const QString& l) { return l.startsWith(head + u' '); });
+        // The help beside the option, or, for an option too long for the column, on the line below.
+        auto at = std::find_if(lines.begin(), lines.end(),
+                               [&](const QString& l) { return l.startsWith(head + u' ') || l == head; });
         QVERIFY2(at != lines.end(), option.option);
-        QCOMPARE(at->mid(head.size()).trimmed(), QString::fromUtf8(option.help[0]));
+        if (*at == head) {
+            ++at;
+            QVERIFY2(at != lines.end() && at->startsWith(QString(20, u' ')), option.option);
+            QCOMPARE(at->trimmed(), QString::fromUtf8(option.help[0]));
+        } else {
+            QCOMPARE(at->mid(head.size()).trimmed(), QString::fromUtf8(option.help[0]));
+        }
         const qsizetype column = at->indexOf(QString::fromUtf8(option.help[0]));
         for (std::size_t i = 1; i < option.help.size(); ++i) {
             QVERIFY2(at + qsizetype(i) != lines.end(), option.option);
@@ -225,7 +282,8 @@ void LaunchCommandLineTest::usageTellsExactlyTheCodesOfTheTable() {
     const QString usage = LaunchUsageText();
     const qsizetype start = usage.indexOf(QStringLiteral("Exit codes of --send:\n"));
     QVERIFY(start >= 0);
-    const QString section = usage.mid(start).section(u'\n', 1);
+    // Up to the blank line before the codes of --export-history.
+    const QString section = usage.mid(start).section(u'\n', 1).section(QStringLiteral("\n\n"), 0, 0);
     static const QRegularExpression entry(QStringLiteral("(?:^|  )\\s*(\\d+)  (.+?)(?=\\s{2,}\\d+  |$)"),
                                           QRegularExpression::MultilineOption);
     QMap<int, QString> told;
@@ -244,9 +302,15 @@ void LaunchCommandLineTest::usageTellsExactlyTheCodesOfTheTable() {
 void LaunchCommandLineTest::everyOptionOfTheTableIsKnown() {
     for (const LaunchOption& option : LaunchOptionTable()) {
         QStringList arguments{QString::fromUtf8(option.option)};
+        // The export's options go with the export, the others with --send.
+        const bool ofTheExport = arguments.first() == QStringLiteral("--export-history") ||
+                                 arguments.first() == QStringLiteral("--since");
         if (*option.value)
-            arguments << QStringLiteral("1");
-        if (arguments.first() != QStringLiteral("--send"))
+            arguments << (arguments.first() == QStringLiteral("--since") ? QStringLiteral("2026-01-01")
+                                                                           : QStringLiteral("1"));
+        if (ofTheExport && arguments.first() != QStringLiteral("--export-history"))
+            arguments << QStringLiteral("--export-history") << QStringLiteral("h.csv");
+        else if (!ofTheExport && arguments.first() != QStringLiteral("--send"))
             arguments << QStringLiteral("--send") << QStringLiteral("a.nc");
         const LaunchCommand command = ParseLaunchCommandLine(arguments, QStringLiteral("/work"));
         QVERIFY2(command.mode != LaunchCommand::Mode::Error, qPrintable(command.error));
@@ -268,13 +332,15 @@ void LaunchCommandLineTest::usageNamesTheCommandAsTyped() {
     QFETCH(QString, command);
     QCOMPARE(CommandNameOf(argument0), command);
     const QStringList lines = LaunchUsageText(CommandNameOf(argument0)).split(u'\n');
-    // The three forms, the command's name in a column under "Usage: ".
+    // The four forms, the command's name in a column under "Usage: ".
     const QString indent(7, u' ');
     QCOMPARE(lines.at(0), QStringLiteral("Usage: ") + command + QStringLiteral(" [FILE...]"));
     QCOMPARE(lines.at(1), indent + command + QStringLiteral(" --send FILE [--folder NAME] [--wait SECONDS]"));
-    QCOMPARE(lines.at(2), indent + command + QStringLiteral(" --help | --version"));
-    QVERIFY(!LaunchUsageText(command).mid(lines.at(0).size() + lines.at(1).size() + lines.at(2).size()).contains(
-        QStringLiteral("Usage")));
+    QCOMPARE(lines.at(2), indent + command + QStringLiteral(" --export-history FILE [--since YYYY-MM-DD]"));
+    QCOMPARE(lines.at(3), indent + command + QStringLiteral(" --help | --version"));
+    QVERIFY(!LaunchUsageText(command)
+                 .mid(lines.at(0).size() + lines.at(1).size() + lines.at(2).size() + lines.at(3).size())
+                 .contains(QStringLiteral("Usage")));
 }
 
 namespace {
@@ -304,9 +370,12 @@ void LaunchCommandLineTest::manualPageTellsWhatUsageTells() {
         for (std::size_t i = 0; i < option.help.size(); ++i)
             QCOMPARE(lines.value(at + 1 + qsizetype(i)), QString::fromUtf8(option.help[i]));
     }
-    // Every exit code with the README's wording of it, and no other.
+    // Every exit code of --send with the README's wording of it, and no other, up to those of
+    // --export-history.
     QMap<int, QString> told;
-    for (qsizetype i = lines.indexOf(QStringLiteral(".SH EXIT STATUS")); i >= 0 && i + 2 < lines.size(); ++i) {
+    const qsizetype exportCodes = lines.indexOf(QStringLiteral("Of --export-history:"));
+    QVERIFY(exportCodes > 0);
+    for (qsizetype i = lines.indexOf(QStringLiteral(".SH EXIT STATUS")); i >= 0 && i + 2 < exportCodes; ++i) {
         bool isCode = false;
         const int code = lines.at(i + 1).toInt(&isCode);
         if (lines.at(i) == QLatin1String(".TP") && isCode)
