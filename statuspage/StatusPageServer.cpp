@@ -303,7 +303,6 @@ StatusPageServer::~StatusPageServer() {
 
 std::optional<QString> StatusPageServer::Start(const QString& bindAddress, quint16 port, const QString& token) {
     Stop();
-    SetToken(token);
 
     auto io = std::make_unique<asio::io_context>(1);
     auto acceptor = std::make_unique<tcp::acceptor>(*io);
@@ -364,6 +363,7 @@ std::optional<QString> StatusPageServer::Start(const QString& bindAddress, quint
     if (error)
         return failure(error);
 
+    SetToken(token);
     impl_->port = acceptor->local_endpoint(error).port();
     impl_->acceptPause = std::make_unique<asio::steady_timer>(*io);
     impl_->acceptor = std::move(acceptor);
