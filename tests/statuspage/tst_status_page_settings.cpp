@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
+#include <QRegularExpression>
+#include <functional>
 #include <sys/stat.h>
 
 using namespace korva;
@@ -291,9 +293,36 @@ private Q_SLOTS:
         QCOMPARE(last.value(QStringLiteral("file")).toString(), QStringLiteral("old.nc"));
         QCOMPARE(last.value(QStringLiteral("at")).toString(), QStringLiteral("2026-03-07T10:00:00.000Z"));
         QCOMPARE(last.value(QStringLiteral("message")).toString(), QStringLiteral("The controller refused the file."));
-        // The table in the README names exactly these fields.
-        QCOMPARE(json.keys(), (QStringList{"identity", "job", "lastOutcome", "link", "machineName", "machining", "now",
-                                           "statusLine", "transfer", "version"}));
+
+        // The documented table names every field status.json has, and none it does not have: every
+        // leaf is a row, and every row is a leaf or an object that can be null.
+        QSet<QString> fields;
+        const std::function<void(const QJsonObject&, const QString&)> collect = [&](const QJsonObject& object,
+                                                                                    const QString& prefix) {
+            for (auto it = object.begin(); it != object.end(); ++it) {
+                const QString name = prefix + it.key();
+                if (it.value().isObject())
+                    collect(it.value().toObject(), name + u'.');
+                else
+                    fields.insert(name);
+            }
+        };
+        collect(json, QString());
+        QFile table(QStringLiteral(KORVA_STATUS_PAGE_DOC));
+        QVERIFY(table.open(QIODevice::ReadOnly));
+        QSet<QString> documented;
+        const QRegularExpression row(QStringLiteral("^\\| `([A-Za-z.]+)` \\|"));
+        for (const QByteArray& line : table.readAll().split('\n')) {
+            const QRegularExpressionMatch match = row.match(QString::fromUtf8(line));
+            if (match.hasMatch())
+                documented.insert(match.captured(1));
+        }
+        for (const QString& field : fields)
+            QVERIFY2(documented.contains(field), qPrintable(field + QStringLiteral(" is not in the table")));
+        for (const QString& name : documented) {
+            const bool isObject = json.value(name).isObject();
+            QVERIFY2(fields.contains(name) || isObject, qPrintable(name + QStringLiteral(" is not in status.json")));
+        }
     }
 
     // Before anything is known: nulls, not empty objects, and no time for a link that is not lost.
