@@ -292,6 +292,9 @@ private Q_SLOTS:
         std::atomic<int> answers{0};
         std::atomic<int> mixed{0};
         const QByteArray request = "GET " + PagePath(token_, "status.json") + " HTTP/1.1\r\nHost: t\r\n\r\n";
+        StatusSnapshot first = SampleSnapshot();
+        first.jobCount = first.jobProgress;
+        board_.Publish(first);
         std::thread reader([&] {
             RawHttpClient client;
             if (!client.Connect(ServerAddress, port_))
