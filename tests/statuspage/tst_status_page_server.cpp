@@ -411,12 +411,16 @@ private Q_SLOTS:
     // often than the deadline, so a deadline set anew for each read would never close it: only one
     // that counts the whole head does.
     void headDeadline_data() {
+        QTest::addColumn<bool>("answeredFirst"); // a kept-open connection after one answer
         QTest::addColumn<int>("byteEveryMs");
-        QTest::newRow("silent") << 0;
-        QTest::newRow("a byte every 300 ms") << 300;
+        QTest::newRow("silent") << false << 0;
+        QTest::newRow("a byte every 300 ms") << false << 300;
+        QTest::newRow("silent after an answer") << true << 0;
+        QTest::newRow("a byte every 300 ms after an answer") << true << 300;
     }
 
     void headDeadline() {
+        QFETCH(bool, answeredFirst);
         QFETCH(int, byteEveryMs);
         StatusPageLimits limits;
         limits.headDeadline = std::chrono::milliseconds(2000);
@@ -430,6 +434,11 @@ private Q_SLOTS:
         QElapsedTimer clock;
         clock.start();
         QVERIFY(client.Connect(BoundsAddress, server.Port()));
+        if (answeredFirst) {
+            QVERIFY(client.Send("GET /k/" + token.toLatin1() + "/status.json HTTP/1.1\r\nHost: t\r\n\r\n"));
+            QCOMPARE(ParsedResponse::From(client.ReadResponse(ReplyWaitMs)).status, 200);
+            clock.restart();
+        }
 
         QByteArray received;
         bool closed = false;
