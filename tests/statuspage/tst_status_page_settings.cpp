@@ -312,8 +312,8 @@ private Q_SLOTS:
         QVERIFY(table.open(QIODevice::ReadOnly));
         QSet<QString> documented;
         const QRegularExpression row(QStringLiteral("^\\| `([A-Za-z.]+)` \\|"));
-        for (const QByteArray& line : table.readAll().split('\n')) {
-            const QRegularExpressionMatch match = row.match(QString::fromUtf8(line));
+        for (const QByteArray& tableLine : table.readAll().split('\n')) {
+            const QRegularExpressionMatch match = row.match(QString::fromUtf8(tableLine));
             if (match.hasMatch())
                 documented.insert(match.captured(1));
         }
