@@ -16,10 +16,11 @@ set -euo pipefail
 # the condensed face the windows are laid out for (the package depends on it as well). at-spi2-core
 # (the accessibility bus), python3-gi and gir1.2-atspi-2.0 (Python's Atspi) let the screen-reader
 # test read the main window through AT-SPI, as a screen reader does, on Xvfb with a private bus.
+# libboost-dev brings Boost.Beast and Boost.Asio (header-only) for the status page's HTTP server.
 packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-svg-dev qt6-qpa-plugins libgl1-mesa-dev libqt6sql6-sqlite
-    libqrencode-dev zlib1g-dev libzbar-dev
+    libqrencode-dev zlib1g-dev libzbar-dev libboost-dev
     xvfb xauth x11-utils imagemagick fonts-dejavu-core fonts-dejavu-extra
     locales
     clang libclang-rt-dev llvm
@@ -31,7 +32,7 @@ locale_gen=${KORVA_LOCALE_GEN:-/etc/locale.gen}
 
 if [[ "$(uname -s)" == "Darwin" ]]; then
     command -v brew >/dev/null || { echo "Homebrew is needed: https://brew.sh" >&2; exit 1; }
-    for formula in cmake ninja pkg-config qt qrencode zbar; do
+    for formula in cmake ninja pkg-config qt qrencode zbar boost; do
         brew list --formula "$formula" >/dev/null 2>&1 || brew install "$formula"
     done
     exit 0

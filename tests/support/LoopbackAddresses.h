@@ -52,6 +52,7 @@ inline constexpr Block FileHandOver{189, 2};
 inline constexpr Block LaunchProcesses{191, 8};
 inline constexpr Block ToolsPanel{230, 1};
 inline constexpr Block AssistiveTools{231, 1};
+inline constexpr Block StatusPageServer{232, 3};
 
 // Taken outside the tests, by programs with their own constant: the lock-step benchmark, the idle
 // benchmark, the screenshot tool, the transfer benchmark, the soak benchmark (whose korva-sim
@@ -71,7 +72,7 @@ inline constexpr Block AllBlocks[] = {UdpSocket,         RequestSender,  Control
                                       Screenshots,       BenchTransfer,  LinkLateReplies,
                                       LinkNotifications, BenchSoak,      ConnectWindow,
                                       FileHandOver,      LaunchProcesses,      ToolsPanel,
-                                      AssistiveTools,    BenchRecord};
+                                      AssistiveTools,    BenchRecord,    StatusPageServer};
 
 constexpr bool BlocksAreApart() {
     for (const Block& a : AllBlocks) {
