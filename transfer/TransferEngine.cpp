@@ -22,11 +22,13 @@ bool IsUserCancel(const ReplyCopy& reply) {
 } // namespace
 
 TransferJob TransferJob::FromCurrentFile(const NC_File_To_Send_Structure& file,
-                                         const QByteArray& mappedFolder) {
+                                         const QByteArray& mappedFolder, FileRoute route) {
     TransferJob job;
-    job.nativePath = QFile::encodeName(file.PathText());
+    job.sourcePath = file.PathText();
+    job.nativePath = QFile::encodeName(job.sourcePath);
     job.fileName = QFile::encodeName(file.Name);
     job.mappedFolder = mappedFolder;
+    job.route = route;
     return job;
 }
 
@@ -63,6 +65,8 @@ void Send_NC_File_Thread_Class::run() {
     KORVA_Status_Structure& status = link_.LinkStatus;
     status.LinkState.store(LinkSendingFile);
     status.TransferResult.store(TransferNone);
+    startMs_ = clock_.NowMs();
+    driveFolder_ = job_.mappedFolder;
 
     SourceFile file;
     const std::int32_t result = SendFile(file);
@@ -92,6 +96,7 @@ std::int32_t Send_NC_File_Thread_Class::SendFile(SourceFile& file) {
         isK8 = link_.LinkStatus.Decoded.IsK8;
     }
     const QByteArray folder = FolderNameForController(job_.mappedFolder, isK8);
+    driveFolder_ = folder;
     {
         // Names that do not fit the request are refused before anything is sent, never cut.
         RequestBuffer scratch{};
@@ -109,6 +114,11 @@ std::int32_t Send_NC_File_Thread_Class::SendFile(SourceFile& file) {
         return TransferNoUsbDrive;
     if (startResult != LinkPacket::FileStartReady)
         return TransferStartFailed;
+
+    // The controller has created the file: from here on its drive holds the bytes acknowledged so
+    // far, and the hash follows them.
+    sentHash_.reset();
+    hashing_ = true;
 
     TransferProgress_Structure& progress = shared_.TransferProgress;
     progress.StartTimeMs.store(clock_.NowMs());
@@ -199,6 +209,8 @@ std::int32_t Send_NC_File_Thread_Class::SendFile(SourceFile& file) {
                     std::chrono::steady_clock::now() - firstSent));
             break;
         }
+        // Acknowledged: these bytes are on the drive, in this order.
+        sentHash_.addData(QByteArrayView(reinterpret_cast<const char*>(data.data()), length));
         progress.SentBytes.store(static_cast<std::int32_t>(covered));
         progress.Percent.store(static_cast<std::int32_t>(
             std::nearbyint(static_cast<double>(covered) / static_cast<double>(size) * 100.0)));
@@ -261,6 +273,12 @@ void Send_NC_File_Thread_Class::Finish(SourceFile& file, std::int32_t result) {
     end.fileName = job_.fileName;
     end.sentBytes = shared_.TransferProgress.SentBytes.load();
     end.fileBytes = fileBytes_.load();
+    end.sourcePath = job_.sourcePath;
+    end.route = FileRouteText(job_.route);
+    end.driveFolder = driveFolder_;
+    end.durationMs = clock_.NowMs() - startMs_;
+    if (hashing_)
+        end.sha256Hex = sentHash_.result().toHex();
     if (link_.LinkStatus.LinkState.load() == LinkFileSent) {
         end.kind = TransferEnd::Kind::Sent;
     } else if (result != TransferNone) {
