@@ -156,6 +156,11 @@ Q_SIGNALS:
     // The user's Disconnect, before the worker threads are stopped.
     void Disconnecting();
 
+    // The controller has answered a job-count reset asked for by ResetJobCount(): the link polls
+    // again. Told on the first tick that finds it polling; the count the reset left comes with the
+    // next status. A reset the link dropped (a lost link, a new connection) is not told.
+    void JobCountReset();
+
 private:
     void StopReceiver();
     void ArmWatchdog();
@@ -188,6 +193,8 @@ private:
     std::int64_t connectingSinceMs_ = 0;
     bool answeredWhileConnecting_ = false;
     bool noAnswerShown_ = false;
+    // A job-count reset was asked for and its answer not yet told (JobCountReset).
+    bool resetAsked_ = false;
 };
 
 } // namespace korva
