@@ -161,7 +161,7 @@ void ConnectionController::DoStateDuties() {
         // The receiver has taken the reset's answer and moved the link back to polling.
         if (resetAsked_) {
             resetAsked_ = false;
-            Q_EMIT JobCountReset();
+            Q_EMIT JobCountReset(link_.DecodedSnapshot().StatusReplies);
         }
         SetTickInterval(UiTickPollingMs);
         // Two requests when the last poll was answered, one otherwise.

@@ -157,9 +157,11 @@ Q_SIGNALS:
     void Disconnecting();
 
     // The controller has answered a job-count reset asked for by ResetJobCount(): the link polls
-    // again. Told on the first tick that finds it polling; the count the reset left comes with the
-    // next status. A reset the link dropped (a lost link, a new connection) is not told.
-    void JobCountReset();
+    // again. Told on the first tick that finds it polling, before its StatusReceived, with the
+    // DecodedStatus::StatusReplies as they stand then: replies to the status requests sent before the
+    // reset are decoded by then, so the first status that counts other replies shows the count the
+    // reset left. A reset the link dropped (a lost link, a new connection) is not told.
+    void JobCountReset(std::uint32_t statusRepliesAtAnswer);
 
 private:
     void StopReceiver();

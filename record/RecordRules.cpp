@@ -219,8 +219,9 @@ void RecordRules::StatusReceived(const DecodedStatus& status) {
     WriteDueClears(nowMs);
     const Seen now{status.MachineState, status.AlarmCode, status.JobCount, status.ToolChangeRequest};
     const bool machining = now.MachineState == Machining;
-    // The count the answered reset left.
-    if (resetAnsweredUtcMs_)
+    // The count the answered reset left, from the first status decoded after the answer (the
+    // statuses asked for before it still show the old count).
+    if (resetAnsweredUtcMs_ && status.StatusReplies != resetStatusReplies_)
         WritePendingReset(now.JobCount);
     if (!last_) {
         // The state found at connect: nothing is raised, but a machine found machining is seen from
@@ -378,11 +379,12 @@ void RecordRules::ToolFetchEnded() {
     Add(event, clock_.NowMs());
 }
 
-void RecordRules::JobCountReset() {
+void RecordRules::JobCountReset(std::uint32_t statusRepliesAtAnswer) {
     if (!active_)
         return;
     WritePendingReset(-1); // an earlier one whose status never came
     resetAnsweredUtcMs_ = utcNowMs_();
+    resetStatusReplies_ = statusRepliesAtAnswer;
 }
 
 void RecordRules::ToolsReportWritten(const QString& path) {

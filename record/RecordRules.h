@@ -33,8 +33,8 @@ QString ControllerIdentityText(const DecodedStatus& identity);
 //   jobs         started when the machine is first seen machining; finished where the notice is
 //                raised (the count rose after machining was seen), with the count, the controller's
 //                job time and the machining time this program saw during the job; the count reset
-//                once the controller has answered the user's reset, with the count the next status
-//                shows
+//                once the controller has answered the user's reset, with the count the first status
+//                decoded after the answer shows
 //   sends        one row per transfer's end: sent, not sent, or cut short on the controller's drive,
 //                with the file's facts the transfer's end carries and the message the message window
 //                and the notices show (on one line)
@@ -81,7 +81,7 @@ public:
     void TransferEnded(const TransferEnd& end);
     void ToolCountKnown(int toolCount);
     void ToolFetchEnded();
-    void JobCountReset();
+    void JobCountReset(std::uint32_t statusRepliesAtAnswer);
     // The tools panel wrote its report here (ToolsPanel::ToolsReportWritten).
     void ToolsReportWritten(const QString& path);
 
@@ -142,7 +142,10 @@ private:
     std::optional<std::int64_t> toolClearedAtMs_;  // when a tool-change request last went off
     std::optional<PendingClear> pendingAlarmClear_;
     std::optional<Moment> pendingToolDone_;
-    std::optional<std::int64_t> resetAnsweredUtcMs_; // a job-count reset waits for the next status
+    // A job-count reset answered at this time waits for a status decoded after the answer (one that
+    // counts other replies than these).
+    std::optional<std::int64_t> resetAnsweredUtcMs_;
+    std::uint32_t resetStatusReplies_ = 0;
 
     std::optional<Moment> interval_; // the open machining interval's start
     std::int64_t jobMarkMs_ = 0;     // machining before this moment belongs to an earlier job

@@ -31,7 +31,17 @@ using namespace korva::test;
 
 namespace {
 
-enum class Scenario { JobFinishes, AlarmRaisedAndCleared, ToolChange, SendSucceeds, NoUsbDrive, CutShort, LostAndBack };
+enum class Scenario {
+    JobFinishes,
+    AlarmRaisedAndCleared,
+    ToolChange,
+    SendSucceeds,
+    NoUsbDrive,
+    CutShort,
+    LostAndBack,
+    JobCountReset,
+    ToolsFetched,
+};
 
 QByteArray Sha256Hex(const QByteArray& bytes) {
     return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
@@ -150,6 +160,8 @@ void RecordLinkTest::eventsOfALinkBecomeRows_data() {
     QTest::newRow("written partly, cut short") << int(Scenario::CutShort) << with({K::FileCutShort});
     QTest::newRow("lost link comes back")
         << int(Scenario::LostAndBack) << with({K::JobStarted, K::ConnectionLost, K::ConnectionBack});
+    QTest::newRow("job count reset") << int(Scenario::JobCountReset) << with({K::JobCountReset});
+    QTest::newRow("tools fetched") << int(Scenario::ToolsFetched) << with({K::ToolsFetched});
 }
 
 void RecordLinkTest::eventsOfALinkBecomeRows() {
@@ -160,6 +172,8 @@ void RecordLinkTest::eventsOfALinkBecomeRows() {
     QVERIFY(rig.usb.isValid() && rig.files.isValid());
     QString error;
     QVERIFY2(rig.simulator.Start(&error), qPrintable(error));
+    if (s == Scenario::JobCountReset)
+        rig.simulator.SetJobCount(9);
     if (s == Scenario::JobFinishes || s == Scenario::LostAndBack) {
         rig.simulator.SetMachineState(LinkPacket::MachineStateMachining);
         rig.simulator.SetJobCount(4);
@@ -271,6 +285,20 @@ void RecordLinkTest::eventsOfALinkBecomeRows() {
         QVERIFY(rig.ReachPolling());
         QVERIFY(rig.PollReplies(2));
         QVERIFY(rig.Has(RecordKind::ConnectionBack));
+        break;
+    case Scenario::JobCountReset: {
+        // Written once the controller has answered, with the count the next status shows.
+        rig.controller.ResetJobCount();
+        QVERIFY(rig.TickUntil([&] { return rig.Has(RecordKind::JobCountReset); }));
+        QCOMPARE(rig.sink.First(RecordKind::JobCountReset)->count, 0);
+        QCOMPARE(rig.simulator.JobCount(), 0);
+        break;
+    }
+    case Scenario::ToolsFetched:
+        rig.controller.FetchTools();
+        QVERIFY(rig.TickUntil([&] { return rig.Has(RecordKind::ToolsFetched); }));
+        QVERIFY(rig.link.LinkStatus.ToolCount.load() > 0);
+        QCOMPARE(rig.sink.First(RecordKind::ToolsFetched)->count, rig.link.LinkStatus.ToolCount.load());
         break;
     }
 

@@ -6,6 +6,7 @@
 //   F        the program's end (Finish)                 R   the controller answered a job-count reset
 //   +N       N ms pass                                  s:M,A,T,J   a status: machine state M, alarm
 //                                                                   A, tool-change request T, jobs J
+//   -        a status reply decoded but not yet reported; s=M,A,T,J reports it
 //
 // and the rows expected, each "Kind@t" with t in ms since the script's start, followed by the fields
 // that matter for it; a machining interval reads "Machining@start-end".
@@ -74,9 +75,10 @@ public:
     QList<MachiningInterval> intervals;
 };
 
-DecodedStatus Status(const QString& token) {
+DecodedStatus Status(const QString& token, std::uint32_t replies) {
     const QStringList v = token.mid(2).split(QLatin1Char(','));
     DecodedStatus s;
+    s.StatusReplies = replies;
     s.MachineState = std::uint8_t(v.at(0).toInt());
     s.AlarmCode = std::uint8_t(v.at(1).toInt());
     s.ToolChangeRequest = v.at(2).toInt() != 0;
@@ -95,11 +97,18 @@ DecodedStatus Identity() {
 }
 
 void Run(RecordRules& rules, FakeClock& clock, const QString& script) {
+    std::uint32_t replies = 0; // status replies decoded so far: one per status, "-" a stale one
     for (const QString& token : script.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
         if (token.startsWith(QLatin1Char('+')))
             clock.Advance(token.mid(1).toLongLong());
         else if (token.startsWith(QStringLiteral("s:")))
-            rules.StatusReceived(Status(token));
+            rules.StatusReceived(Status(token, ++replies));
+        else if (token == QLatin1String("-"))
+            ++replies; // decoded now, reported later ("s=")
+        else if (token.startsWith(QStringLiteral("s=")))
+            rules.StatusReceived(Status(token, replies));
+        else if (token == QLatin1String("R"))
+            rules.JobCountReset(replies);
         else if (token == QLatin1String("C"))
             rules.ConnectionStarted(QStringLiteral("Mill 3"));
         else if (token == QLatin1String("I"))
@@ -110,8 +119,6 @@ void Run(RecordRules& rules, FakeClock& clock, const QString& script) {
             rules.DisconnectStarted();
         else if (token == QLatin1String("F"))
             rules.Finish();
-        else if (token == QLatin1String("R"))
-            rules.JobCountReset();
         else
             QFAIL(qPrintable(QStringLiteral("unknown step ") + token));
     }
@@ -220,6 +227,13 @@ void RecordRulesTest::rowsFollowTheRules_data() {
     QTest::newRow("job count reset")
         << connected + "s:0,255,0,4 +200 R +200 s:0,255,0,0 D"
         << opened + QStringList{"Reset@200 count=0", "Disconnected@400"};
+    // A status asked for before the reset, decoded before its answer but reported after it, still
+    // shows the old count.
+    QTest::newRow("job count reset after a stale status")
+        << connected + "s:0,255,0,4 +200 - R +200 s=0,255,0,4 +200 s:0,255,0,0 D"
+        << opened + QStringList{"Reset@200 count=0", "Disconnected@600"};
+    QTest::newRow("job count reset without a status after it")
+        << connected + "s:0,255,0,4 +200 R +200 D" << opened + QStringList{"Reset@200", "Disconnected@400"};
 
     // Nothing is recorded between the Disconnect and the next Connect.
     QTest::newRow("nothing after the Disconnect")

@@ -52,7 +52,7 @@ inline constexpr Block FileHandOver{189, 2};
 inline constexpr Block LaunchProcesses{191, 8};
 inline constexpr Block ToolsPanel{230, 1};
 inline constexpr Block AssistiveTools{231, 1};
-inline constexpr Block RecordLink{200, 8};
+inline constexpr Block RecordLink{200, 10};
 
 // Taken outside the tests, by programs with their own constant: the lock-step benchmark, the idle
 // benchmark, the screenshot tool, the transfer benchmark and the soak benchmark (whose korva-sim
