@@ -126,13 +126,14 @@ std::int32_t Send_NC_File_Thread_Class::SendFile(SourceFile& file) {
 
     KORVA_Status_Structure& status = link_.LinkStatus;
     const auto chunks = static_cast<std::int32_t>(ChunkCount(size));
-    std::array<std::uint8_t, LinkPacket::ChunkSize> data{};
     std::int32_t n = 0;       // one more than the number of the chunk being sent
     std::int64_t covered = 0; // bytes of the chunks sent so far
     while (covered < size) {
         if (StopRequested())
             return TransferNone;
         const int length = static_cast<int>(std::min<std::int64_t>(LinkPacket::ChunkSize, size - covered));
+        // The buffers take turns: the chunk acknowledged last stays intact until it is hashed.
+        std::array<std::uint8_t, LinkPacket::ChunkSize>& data = chunkBuffers_[static_cast<std::size_t>(n % 2)];
         switch (file.Read(data.data(), length)) {
         case SourceFile::ReadResult::Ok:
             break;
@@ -169,6 +170,9 @@ std::int32_t Send_NC_File_Thread_Class::SendFile(SourceFile& file) {
             link_.AnyPacketFlag.store(false);
             std::int64_t lastSent = clock_.NowMs();
             sendChunk();
+            // The wait for the reply is the time to hash the chunk acknowledged before this one:
+            // off the path from an acknowledgement to the next chunk.
+            HashAcknowledged();
             while (!link_.AnyPacketFlag.load()) {
                 if (StopRequested())
                     return TransferNone;
@@ -209,8 +213,10 @@ std::int32_t Send_NC_File_Thread_Class::SendFile(SourceFile& file) {
                     std::chrono::steady_clock::now() - firstSent));
             break;
         }
-        // Acknowledged: these bytes are on the drive, in this order.
-        sentHash_.addData(QByteArrayView(reinterpret_cast<const char*>(data.data()), length));
+        // Acknowledged: these bytes are on the drive, in this order; hashed while the next chunk's
+        // reply is awaited, or at the end.
+        unhashedBuffer_ = data.data();
+        unhashedLength_ = length;
         progress.SentBytes.store(static_cast<std::int32_t>(covered));
         progress.Percent.store(static_cast<std::int32_t>(
             std::nearbyint(static_cast<double>(covered) / static_cast<double>(size) * 100.0)));
@@ -277,8 +283,10 @@ void Send_NC_File_Thread_Class::Finish(SourceFile& file, std::int32_t result) {
     end.route = FileRouteText(job_.route);
     end.driveFolder = driveFolder_;
     end.durationMs = clock_.NowMs() - startMs_;
-    if (hashing_)
+    if (hashing_) {
+        HashAcknowledged();
         end.sha256Hex = sentHash_.result().toHex();
+    }
     if (link_.LinkStatus.LinkState.load() == LinkFileSent) {
         end.kind = TransferEnd::Kind::Sent;
     } else if (result != TransferNone) {
@@ -298,6 +306,14 @@ void Send_NC_File_Thread_Class::Finish(SourceFile& file, std::int32_t result) {
     link_.FinishTransfer(std::move(end));
     ended_.store(true);
     link_.AnyPacketFlag.store(false);
+}
+
+void Send_NC_File_Thread_Class::HashAcknowledged() {
+    if (unhashedBuffer_ == nullptr)
+        return;
+    sentHash_.addData(QByteArrayView(reinterpret_cast<const char*>(unhashedBuffer_), unhashedLength_));
+    unhashedBuffer_ = nullptr;
+    unhashedLength_ = 0;
 }
 
 void Send_NC_File_Thread_Class::NoteSent() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/LinkPacket.h"
 #include "link/LinkStatus.h"
 #include "link/MonotonicClock.h"
 #include "transfer/CurrentFile.h"
@@ -11,6 +12,7 @@
 #include <QCryptographicHash>
 #include <QString>
 #include <QThread>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -130,6 +132,8 @@ private:
     // One pass of a wait for `flag` (or a stop request); the wait acts by itself at `dueMs`.
     void WaitPass(const std::atomic<bool>& flag, std::int64_t dueMs);
     void NoteSent();
+    // Adds the acknowledged chunk that waits, if any, to the hash.
+    void HashAcknowledged();
 
     LinkShared& link_;
     TransferShared& shared_;
@@ -148,6 +152,11 @@ private:
     QByteArray driveFolder_;
     QCryptographicHash sentHash_{QCryptographicHash::Sha256};
     bool hashing_ = false;
+    // The chunk read last and the one before: the latest acknowledged chunk waits in its buffer
+    // (unhashedBuffer_, null when none waits) to be hashed during the next wait.
+    std::array<std::array<std::uint8_t, LinkPacket::ChunkSize>, 2> chunkBuffers_{};
+    const std::uint8_t* unhashedBuffer_ = nullptr;
+    int unhashedLength_ = 0;
     std::function<void()> waitHook_;
     std::int64_t nextDueMs_ = 0; // the engine's thread only
     std::function<void()> beforeEndHook_;
