@@ -86,6 +86,7 @@ bool ConnectionController::ConnectAgain() {
     EnableTimer(tickTimer_);
     watchdogTimer_.stop();
     status.LinkState.store(LinkConnecting);
+    resetAsked_ = false; // a reset not yet answered is dropped with the connection
     link_.Sender.OpenTxSocket(link_.Network.ControllerAddress);
     return true;
 }
@@ -157,6 +158,11 @@ void ConnectionController::DoStateDuties() {
         SendResetJobCount();
 
     if (status.LinkState.load() == LinkPolling) {
+        // The receiver has taken the reset's answer and moved the link back to polling.
+        if (resetAsked_) {
+            resetAsked_ = false;
+            Q_EMIT JobCountReset(link_.DecodedSnapshot().StatusReplies);
+        }
         SetTickInterval(UiTickPollingMs);
         // Two requests when the last poll was answered, one otherwise.
         if (link_.ReplyFlag.exchange(false))
@@ -247,10 +253,11 @@ void ConnectionController::FetchTools() {
 
 void ConnectionController::ResetJobCount() {
     std::atomic<std::int32_t>& state = link_.LinkStatus.LinkState;
-    const std::int32_t now = state.load();
+    std::int32_t now = state.load();
     if (RefusesFetchOrReset(now))
         return;
-    MoveState(state, now, LinkResettingJobCount);
+    if (state.compare_exchange_strong(now, LinkResettingJobCount))
+        resetAsked_ = true;
 }
 
 void ConnectionController::Disconnect() {

@@ -156,6 +156,13 @@ Q_SIGNALS:
     // The user's Disconnect, before the worker threads are stopped.
     void Disconnecting();
 
+    // The controller has answered a job-count reset asked for by ResetJobCount(): the link polls
+    // again. Told on the first tick that finds it polling, before its StatusReceived, with the
+    // DecodedStatus::StatusReplies as they stand then: replies to the status requests sent before the
+    // reset are decoded by then, so the first status that counts other replies shows the count the
+    // reset left. A reset the link dropped (a lost link, a new connection) is not told.
+    void JobCountReset(std::uint32_t statusRepliesAtAnswer);
+
 private:
     void StopReceiver();
     void ArmWatchdog();
@@ -188,6 +195,8 @@ private:
     std::int64_t connectingSinceMs_ = 0;
     bool answeredWhileConnecting_ = false;
     bool noAnswerShown_ = false;
+    // A job-count reset was asked for and its answer not yet told (JobCountReset).
+    bool resetAsked_ = false;
 };
 
 } // namespace korva

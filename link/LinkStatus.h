@@ -5,6 +5,7 @@
 #include "link/RequestSender.h"
 
 #include <QByteArray>
+#include <QString>
 
 #include <array>
 #include <atomic>
@@ -61,6 +62,17 @@ struct TransferEnd {
     // Stopped after its FileStart request had left: the controller's drive may hold the file cut
     // short under its real name.
     bool cutShort = false;
+    // What the machine's record keeps of a send, filled by the engine from its job. The path and the
+    // route are the intake's; the folder is the one the FileStart request named (a K8's drive root is
+    // "\" when no folder is mapped), or the mapped folder when the engine ended before it.
+    QString sourcePath;          // the file's full path on this computer
+    QString route;               // how the file came: "drop", "chooser", "command line", "hand-over", "--send"
+    QByteArray driveFolder;      // the folder on the controller's drive, UTF-8
+    std::int64_t durationMs = 0; // from the engine's start to its end, on the engine's monotonic clock
+    // SHA-256 of the first sentBytes bytes of the file, the ones the controller acknowledged, in
+    // lowercase hex; hashed on the engine's thread chunk by chunk as the acknowledgements come. Empty
+    // when the controller never accepted the file start (nothing can be on its drive).
+    QByteArray sha256Hex;
 };
 
 inline constexpr int WatchdogReloadMs = 10000;

@@ -106,6 +106,22 @@ QStringList PathsOfUrls(const QList<QUrl>& urls) {
     return paths;
 }
 
+QString FileRouteText(FileRoute route) {
+    switch (route) {
+    case FileRoute::Drop:
+        return QStringLiteral("drop");
+    case FileRoute::Chooser:
+        return QStringLiteral("chooser");
+    case FileRoute::CommandLine:
+        return QStringLiteral("command line");
+    case FileRoute::HandOver:
+        return QStringLiteral("hand-over");
+    case FileRoute::Send:
+        return QStringLiteral("--send");
+    }
+    return {};
+}
+
 bool FolderNameFits(const QString& folder) {
     return folder.toUtf8().size() <= LinkPacket::MaxFolderNameLength;
 }

@@ -87,6 +87,10 @@ enum class FileRoute {
     Send,        // a script's --send
 };
 
+// The route as the machine's record writes it: "drop", "chooser", "command line", "hand-over",
+// "--send".
+QString FileRouteText(FileRoute route);
+
 // Files handed to the intake, the first of which counts, and the way they came.
 struct FileOffer {
     QStringList paths;

@@ -92,7 +92,7 @@ bool FileIntakeControl::SendChosenFile(const std::optional<QByteArray>& folderOv
     display_.ShowTransferStarting();
     view_.StopBlinkAndShowStatus();
     return runner_.Start(TransferJob::FromCurrentFile(
-        currentFile_, folderOverride ? *folderOverride : settings_.Record().MappedFolder.Utf8()));
+        currentFile_, folderOverride ? *folderOverride : settings_.Record().MappedFolder.Utf8(), chosenRoute_));
 }
 
 void FileIntakeControl::SetMappedFolder(const QString& text) {

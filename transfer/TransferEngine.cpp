@@ -22,11 +22,13 @@ bool IsUserCancel(const ReplyCopy& reply) {
 } // namespace
 
 TransferJob TransferJob::FromCurrentFile(const NC_File_To_Send_Structure& file,
-                                         const QByteArray& mappedFolder) {
+                                         const QByteArray& mappedFolder, FileRoute route) {
     TransferJob job;
-    job.nativePath = QFile::encodeName(file.PathText());
+    job.sourcePath = file.PathText();
+    job.nativePath = QFile::encodeName(job.sourcePath);
     job.fileName = QFile::encodeName(file.Name);
     job.mappedFolder = mappedFolder;
+    job.route = route;
     return job;
 }
 
@@ -63,6 +65,8 @@ void Send_NC_File_Thread_Class::run() {
     KORVA_Status_Structure& status = link_.LinkStatus;
     status.LinkState.store(LinkSendingFile);
     status.TransferResult.store(TransferNone);
+    startMs_ = clock_.NowMs();
+    driveFolder_ = job_.mappedFolder;
 
     SourceFile file;
     const std::int32_t result = SendFile(file);
@@ -92,6 +96,7 @@ std::int32_t Send_NC_File_Thread_Class::SendFile(SourceFile& file) {
         isK8 = link_.LinkStatus.Decoded.IsK8;
     }
     const QByteArray folder = FolderNameForController(job_.mappedFolder, isK8);
+    driveFolder_ = folder;
     {
         // Names that do not fit the request are refused before anything is sent, never cut.
         RequestBuffer scratch{};
@@ -110,19 +115,25 @@ std::int32_t Send_NC_File_Thread_Class::SendFile(SourceFile& file) {
     if (startResult != LinkPacket::FileStartReady)
         return TransferStartFailed;
 
+    // The controller has created the file: from here on its drive holds the bytes acknowledged so
+    // far, and the hash follows them.
+    sentHash_.reset();
+    hashing_ = true;
+
     TransferProgress_Structure& progress = shared_.TransferProgress;
     progress.StartTimeMs.store(clock_.NowMs());
     progress.TotalBytes.store(static_cast<std::int32_t>(size));
 
     KORVA_Status_Structure& status = link_.LinkStatus;
     const auto chunks = static_cast<std::int32_t>(ChunkCount(size));
-    std::array<std::uint8_t, LinkPacket::ChunkSize> data{};
     std::int32_t n = 0;       // one more than the number of the chunk being sent
     std::int64_t covered = 0; // bytes of the chunks sent so far
     while (covered < size) {
         if (StopRequested())
             return TransferNone;
         const int length = static_cast<int>(std::min<std::int64_t>(LinkPacket::ChunkSize, size - covered));
+        // The buffers take turns: the chunk acknowledged last stays intact until it is hashed.
+        std::array<std::uint8_t, LinkPacket::ChunkSize>& data = chunkBuffers_[static_cast<std::size_t>(n % 2)];
         switch (file.Read(data.data(), length)) {
         case SourceFile::ReadResult::Ok:
             break;
@@ -159,6 +170,9 @@ std::int32_t Send_NC_File_Thread_Class::SendFile(SourceFile& file) {
             link_.AnyPacketFlag.store(false);
             std::int64_t lastSent = clock_.NowMs();
             sendChunk();
+            // The wait for the reply is the time to hash the chunk acknowledged before this one:
+            // off the path from an acknowledgement to the next chunk.
+            HashAcknowledged();
             while (!link_.AnyPacketFlag.load()) {
                 if (StopRequested())
                     return TransferNone;
@@ -199,6 +213,10 @@ std::int32_t Send_NC_File_Thread_Class::SendFile(SourceFile& file) {
                     std::chrono::steady_clock::now() - firstSent));
             break;
         }
+        // Acknowledged: these bytes are on the drive, in this order; hashed while the next chunk's
+        // reply is awaited, or at the end.
+        unhashedBuffer_ = data.data();
+        unhashedLength_ = length;
         progress.SentBytes.store(static_cast<std::int32_t>(covered));
         progress.Percent.store(static_cast<std::int32_t>(
             std::nearbyint(static_cast<double>(covered) / static_cast<double>(size) * 100.0)));
@@ -261,6 +279,14 @@ void Send_NC_File_Thread_Class::Finish(SourceFile& file, std::int32_t result) {
     end.fileName = job_.fileName;
     end.sentBytes = shared_.TransferProgress.SentBytes.load();
     end.fileBytes = fileBytes_.load();
+    end.sourcePath = job_.sourcePath;
+    end.route = FileRouteText(job_.route);
+    end.driveFolder = driveFolder_;
+    end.durationMs = clock_.NowMs() - startMs_;
+    if (hashing_) {
+        HashAcknowledged();
+        end.sha256Hex = sentHash_.result().toHex();
+    }
     if (link_.LinkStatus.LinkState.load() == LinkFileSent) {
         end.kind = TransferEnd::Kind::Sent;
     } else if (result != TransferNone) {
@@ -280,6 +306,14 @@ void Send_NC_File_Thread_Class::Finish(SourceFile& file, std::int32_t result) {
     link_.FinishTransfer(std::move(end));
     ended_.store(true);
     link_.AnyPacketFlag.store(false);
+}
+
+void Send_NC_File_Thread_Class::HashAcknowledged() {
+    if (unhashedBuffer_ == nullptr)
+        return;
+    sentHash_.addData(QByteArrayView(reinterpret_cast<const char*>(unhashedBuffer_), unhashedLength_));
+    unhashedBuffer_ = nullptr;
+    unhashedLength_ = 0;
 }
 
 void Send_NC_File_Thread_Class::NoteSent() {

@@ -1,14 +1,18 @@
 #pragma once
 
+#include "link/LinkPacket.h"
 #include "link/LinkStatus.h"
 #include "link/MonotonicClock.h"
 #include "transfer/CurrentFile.h"
+#include "transfer/FileIntake.h"
 #include "transfer/ReplySpinBudget.h"
 #include "transfer/TransferProgress.h"
 
 #include <QByteArray>
+#include <QCryptographicHash>
 #include <QString>
 #include <QThread>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -24,8 +28,13 @@ struct TransferJob {
     QByteArray nativePath;   // the file to open, in the file system's encoding
     QByteArray fileName;     // the name on the controller: CurrentFile.Name, without directories
     QByteArray mappedFolder; // MappedFolder, at most 30 bytes
+    // For the transfer's end and the machine's record: the path as the intake took it, and the way
+    // the file came.
+    QString sourcePath;
+    FileRoute route = FileRoute::Drop;
 
-    static TransferJob FromCurrentFile(const NC_File_To_Send_Structure& file, const QByteArray& mappedFolder);
+    static TransferJob FromCurrentFile(const NC_File_To_Send_Structure& file, const QByteArray& mappedFolder,
+                                       FileRoute route = FileRoute::Drop);
 };
 
 // How the engine reaches the UI thread. It is called on the engine's thread and must only hand
@@ -123,6 +132,8 @@ private:
     // One pass of a wait for `flag` (or a stop request); the wait acts by itself at `dueMs`.
     void WaitPass(const std::atomic<bool>& flag, std::int64_t dueMs);
     void NoteSent();
+    // Adds the acknowledged chunk that waits, if any, to the hash.
+    void HashAcknowledged();
 
     LinkShared& link_;
     TransferShared& shared_;
@@ -135,6 +146,17 @@ private:
     std::atomic<bool> announced_{false}; // a FileStart request has left
     std::atomic<bool> stoppedMidway_{false};
     std::atomic<std::int64_t> fileBytes_{0};
+    // The engine's thread only: when run() began, the folder the FileStart request named, and the
+    // hash of the acknowledged bytes (started once the controller accepted the file).
+    std::int64_t startMs_ = 0;
+    QByteArray driveFolder_;
+    QCryptographicHash sentHash_{QCryptographicHash::Sha256};
+    bool hashing_ = false;
+    // The chunk read last and the one before: the latest acknowledged chunk waits in its buffer
+    // (unhashedBuffer_, null when none waits) to be hashed during the next wait.
+    std::array<std::array<std::uint8_t, LinkPacket::ChunkSize>, 2> chunkBuffers_{};
+    const std::uint8_t* unhashedBuffer_ = nullptr;
+    int unhashedLength_ = 0;
     std::function<void()> waitHook_;
     std::int64_t nextDueMs_ = 0; // the engine's thread only
     std::function<void()> beforeEndHook_;

@@ -335,7 +335,8 @@ void ToolsPanel::Img_Generate_Text_FileClick() {
         ToolsReportInputFrom(link_, settings_.Record().MachineName.Utf8(), QDateTime::currentDateTime());
     // Written but opened by no application (none installed for text, no desktop): the message says
     // where the report is.
-    const FileSaveResult result = MakeToolsReport(settings_.ReportsFolder(), input, [](const QString& path) {
+    const FileSaveResult result = MakeToolsReport(settings_.ReportsFolder(), input, [this](const QString& path) {
+        Q_EMIT ToolsReportWritten(path);
         OpenWithDesktop(QUrl::fromLocalFile(path), [path](bool opened) {
             if (!opened)
                 ShowMessage(ToolsReportSavedText(path));

@@ -159,6 +159,8 @@ public:
 Q_SIGNALS:
     // ToolsPanelOpen has changed: the window lays itself out for it.
     void LayoutChanged();
+    // The tools report has been written to this path (before the desktop is asked to open it).
+    void ToolsReportWritten(const QString& path);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
