@@ -53,6 +53,7 @@ inline constexpr Block LaunchProcesses{191, 8};
 inline constexpr Block ToolsPanel{230, 1};
 inline constexpr Block AssistiveTools{231, 1};
 inline constexpr Block StatusPageServer{232, 3};
+inline constexpr Block PushReceiver{235, 3};
 
 // Taken outside the tests, by programs with their own constant: the lock-step benchmark, the idle
 // benchmark, the screenshot tool, the transfer benchmark, the soak benchmark (whose korva-sim
@@ -72,7 +73,8 @@ inline constexpr Block AllBlocks[] = {UdpSocket,         RequestSender,  Control
                                       Screenshots,       BenchTransfer,  LinkLateReplies,
                                       LinkNotifications, BenchSoak,      ConnectWindow,
                                       FileHandOver,      LaunchProcesses,      ToolsPanel,
-                                      AssistiveTools,    BenchRecord,    StatusPageServer};
+                                      AssistiveTools,    BenchRecord,    StatusPageServer,
+                                      PushReceiver};
 
 constexpr bool BlocksAreApart() {
     for (const Block& a : AllBlocks) {
