@@ -182,6 +182,9 @@ void PushNotifier::StartTry() {
             Settle(reply);
     });
     connect(reply, &QNetworkReply::finished, this, [this, reply] { Settle(reply); });
+    // A reply Qt could refuse without a word on the wire may be finished already.
+    if (reply->isFinished())
+        Settle(reply);
 }
 
 void PushNotifier::Settle(QNetworkReply* reply) {
@@ -199,8 +202,8 @@ PushNotifier::Outcome PushNotifier::OutcomeOf(QNetworkReply* reply) const {
     const int code = status.toInt();
     if (code >= 200 && code < 300)
         return {true, true, QString()};
-    const bool final = code >= 300 && code < 500 && code != 408 && code != 429;
-    return {false, final, QStringLiteral("HTTP ") + QString::number(code)};
+    const bool hopeless = code >= 300 && code < 500 && code != 408 && code != 429;
+    return {false, hopeless, QStringLiteral("HTTP ") + QString::number(code)};
 }
 
 void PushNotifier::Finish(const Outcome& outcome) {
