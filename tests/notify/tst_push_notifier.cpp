@@ -59,8 +59,9 @@ struct Request {
 };
 
 // The receiver's answer to one request: an HTTP status, or no answer at all.
-constexpr int Silent = 0; // accepts the request and says nothing, ever
-constexpr int Held = -1;  // says nothing until Release(), then 200
+constexpr int Silent = 0;   // accepts the request and says nothing, ever
+constexpr int Held = -1;    // says nothing until Release(), then 200
+constexpr int Endless = -2; // 200 and the start of a body that never comes whole
 
 // A push relay on loopback: reads each request's head and Content-Length body by hand and answers the
 // requests in turn from a list (200 once the list is used up). Plain HTTP, or HTTPS with a
@@ -143,6 +144,8 @@ private:
         const int answer = answers_.isEmpty() ? 200 : answers_.takeFirst();
         if (answer == Held)
             held_ << QPointer<QTcpSocket>(&socket);
+        else if (answer == Endless)
+            socket.write("HTTP/1.1 200 OK\r\nContent-Length: 100000000\r\n\r\n" + QByteArray(1000, 'x'));
         else if (answer != Silent)
             Answer(socket, answer);
     }
@@ -274,6 +277,7 @@ private Q_SLOTS:
     void failedTriesAreRetried_data();
     void failedTriesAreRetried();
     void unreachableAddressIsGivenUp();
+    void answersBodyIsNotWaitedFor();
     void silentReceiverCostsNoTick();
     void waitingNoticesAreBounded();
     void clearedAddressDropsTheQueue();
@@ -526,6 +530,21 @@ void TestPushNotifier::unreachableAddressIsGivenUp() {
     QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 1, SlowMs);
     QCOMPARE(pusher.LastFailure(), QStringLiteral("Last push failed at 10:32: connection refused"));
     QCOMPARE(pusher.Waiting(), 0);
+}
+
+void TestPushNotifier::answersBodyIsNotWaitedFor() {
+    PushReceiver receiver({Endless});
+    QVERIFY(receiver.Listen(0));
+    PushNotifier::Options options = TestOptions();
+    options.TryTimeoutMs = 60000;
+    PushNotifier pusher(options);
+    QCOMPARE(pusher.SetAddress(receiver.Url(QStringLiteral("http"), QStringLiteral("/push"))), std::nullopt);
+    pusher.Push(NoticeEvent::Alarm, QStringLiteral("Mill 3"), QStringLiteral("first"));
+    pusher.Push(NoticeEvent::Alarm, QStringLiteral("Mill 3"), QStringLiteral("second"));
+    // Delivered with its status line: the next goes out long before the try's time-out.
+    QTRY_COMPARE_WITH_TIMEOUT(pusher.Waiting(), 0, SlowMs);
+    QCOMPARE(Messages(receiver.requests), (QStringList{"first", "second"}));
+    QVERIFY(pusher.LastFailure().isEmpty());
 }
 
 void TestPushNotifier::silentReceiverCostsNoTick() {
