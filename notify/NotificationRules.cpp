@@ -50,7 +50,7 @@ void NotificationRules::ConnectionLost() {
     if (!active_ || !shownConnected_)
         return;
     shownConnected_ = false;
-    Send(ConnectionLostBody());
+    Send(NoticeEvent::ConnectionLost, ConnectionLostBody());
 }
 
 void NotificationRules::DisconnectStarted() {
@@ -81,7 +81,7 @@ void NotificationRules::CheckJobFinished(const DecodedStatus& status) {
         // The machining that led here is used up, also when this status still shows it (the count
         // rose a poll before the stop); the next status that shows machining arms the next notice.
         machiningSeen_ = false;
-        Send(JobFinishedBody(status.JobCount, status.JobTimeSeconds));
+        Send(NoticeEvent::JobFinished, JobFinishedBody(status.JobCount, status.JobTimeSeconds));
         return;
     }
     if (status.MachineState == Machining)
@@ -101,7 +101,7 @@ void NotificationRules::CheckAlarm(std::uint8_t alarmCode, std::int64_t nowMs) {
         previous == NoAlarm && alarmCode == lastAlarm_ && WithinHold(alarmClearedAtMs_, nowMs);
     lastAlarm_ = alarmCode;
     if (!blinkedBack)
-        Send(AlarmBody(alarmCode));
+        Send(NoticeEvent::Alarm, AlarmBody(alarmCode));
 }
 
 void NotificationRules::CheckToolChange(bool requested, std::int64_t nowMs) {
@@ -113,7 +113,7 @@ void NotificationRules::CheckToolChange(bool requested, std::int64_t nowMs) {
     }
     if (previous || WithinHold(toolClearedAtMs_, nowMs))
         return;
-    Send(ToolChangeBody());
+    Send(NoticeEvent::ToolChange, ToolChangeBody());
 }
 
 void NotificationRules::TransferEnded(const TransferEnd& end) {
@@ -133,21 +133,21 @@ void NotificationRules::TransferEnded(const TransferEnd& end) {
 
 void NotificationRules::TransferSucceeded(const QString& fileName) {
     if (active_)
-        Send(FileSentBody(fileName));
+        Send(NoticeEvent::FileSent, FileSentBody(fileName));
 }
 
 void NotificationRules::TransferFailed(const QString& outcomeMessage) {
     if (active_ && !outcomeMessage.isEmpty())
-        Send(FileNotSentBody(outcomeMessage));
+        Send(NoticeEvent::FileNotSent, FileNotSentBody(outcomeMessage));
 }
 
 void NotificationRules::TransferStopped(const QString& incompleteFileMessage) {
     if (!incompleteFileMessage.isEmpty())
-        Send(OneLine(incompleteFileMessage));
+        Send(NoticeEvent::FileCutShort, OneLine(incompleteFileMessage));
 }
 
-void NotificationRules::Send(const QString& body) {
-    notifier_.Notify(title_, body);
+void NotificationRules::Send(NoticeEvent event, const QString& body) {
+    notifier_.NotifyEvent(event, title_, body);
 }
 
 } // namespace korva

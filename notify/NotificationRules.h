@@ -96,7 +96,8 @@ private:
         bool ToolChangeRequest = false;
     };
 
-    void Send(const QString& body);
+    // Raises one notice of this kind with the current title (Notifier::NotifyEvent).
+    void Send(NoticeEvent event, const QString& body);
     void CheckJobFinished(const DecodedStatus& status);
     void CheckAlarm(std::uint8_t alarmCode, std::int64_t nowMs);
     void CheckToolChange(bool requested, std::int64_t nowMs);

@@ -30,6 +30,7 @@ private Q_SLOTS:
     void bodiesUseThePanelsTexts();
     void lineBreaksBecomeSpaces_data();
     void lineBreaksBecomeSpaces();
+    void eachNoticeNamesItsEvent();
 };
 
 namespace {
@@ -361,6 +362,37 @@ void TestNotificationRules::lineBreaksBecomeSpaces() {
     QFETCH(QString, message);
     QFETCH(QString, expected);
     QCOMPARE(FileNotSentBody(message), expected);
+}
+
+// The pushed notices name the kind of each notice: every rule raises its notice with its own kind,
+// the one that matches the text.
+void TestNotificationRules::eachNoticeNamesItsEvent() {
+    RecordingNotifier notifier;
+    FakeClock clock;
+    NotificationRules rules(notifier, clock);
+    Run(QStringLiteral(R"(
+        connect Mill 3
+        shown
+        s 2 255 4 100 0
+        s 0 255 5 100 0
+        s 0 21 5 100 0
+        s 0 21 5 100 1
+        sent part.nc
+        failed ERROR: No response from KORVA
+        stopped The file is incomplete
+        lost)"),
+        rules, clock);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(notifier.shown, (QStringList{"Mill 3|Job finished (Jobs: 5, Job Time: 0:1:40)",
+                                          "Mill 3|Alarm: TORCH HIT ALARM", "Mill 3|Change Tool",
+                                          "Mill 3|File sent: part.nc", "Mill 3|ERROR: No response from KORVA",
+                                          "Mill 3|The file is incomplete", "Mill 3|Connection lost"}));
+    const QList<NoticeEvent> expected{NoticeEvent::JobFinished,   NoticeEvent::Alarm,
+                                      NoticeEvent::ToolChange,    NoticeEvent::FileSent,
+                                      NoticeEvent::FileNotSent,   NoticeEvent::FileCutShort,
+                                      NoticeEvent::ConnectionLost};
+    QCOMPARE(notifier.events, expected);
 }
 
 QTEST_APPLESS_MAIN(TestNotificationRules)

@@ -54,6 +54,7 @@ inline constexpr Block ToolsPanel{230, 1};
 inline constexpr Block AssistiveTools{231, 1};
 inline constexpr Block StatusPageServer{232, 3};
 inline constexpr Block RecordLink{200, 10};
+inline constexpr Block PushReceiver{235, 3};
 
 // Taken outside the tests, by programs with their own constant: the lock-step benchmark, the idle
 // benchmark, the screenshot tool, the transfer benchmark, the soak benchmark (whose korva-sim
@@ -74,7 +75,7 @@ inline constexpr Block AllBlocks[] = {UdpSocket,         RequestSender,  Control
                                       LinkNotifications, BenchSoak,      ConnectWindow,
                                       FileHandOver,      LaunchProcesses,      ToolsPanel,
                                       AssistiveTools,    BenchRecord,    StatusPageServer,
-                                      RecordLink};
+                                      RecordLink,        PushReceiver};
 
 constexpr bool BlocksAreApart() {
     for (const Block& a : AllBlocks) {
