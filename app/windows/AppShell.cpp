@@ -70,7 +70,7 @@ void AppShell::Create() {
     record_ = std::make_unique<RecordWriter>(settings_->Folder() + RecordFileName);
     splash_ = new TfrmStartup_Screen(*settings_);
     connect_ = new TfrmConnect(*settings_, splash_->lbl_VersionInfo->text());
-    main_ = new TfrmMain(*settings_, *connect_, nullptr, notifier_.get());
+    main_ = new TfrmMain(*settings_, *connect_, nullptr, notifier_.get(), record_.get());
     connect_->SetMainWindow(main_);
     splash_->SetHandOverWindows(main_, connect_);
     message_ = new TfrmMessage(settings_->LoadStatus(), main_);

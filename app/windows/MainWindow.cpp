@@ -18,6 +18,7 @@
 #include "look/Texts.h"
 #include "notify/NotificationRules.h"
 #include "notify/Notifier.h"
+#include "record/RecordRules.h"
 #include "record/RecordSchema.h"
 #include "record/ui/HistoryWindow.h"
 #include "status/ui/StatusPanelView.h"
@@ -53,7 +54,8 @@ constexpr char ChooseFileTitle[] = "Choose a G-code file to send";
 
 } // namespace
 
-TfrmMain::TfrmMain(SettingsStore& settings, TfrmConnect& connectWindow, QWidget* parent, Notifier* notifier)
+TfrmMain::TfrmMain(SettingsStore& settings, TfrmConnect& connectWindow, QWidget* parent, Notifier* notifier,
+                   RecordSink* record)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), settings_(settings),
       connectWindow_(connectWindow), link_(std::make_unique<LinkShared>()) {
     setObjectName(QStringLiteral("frmMain"));
@@ -85,6 +87,8 @@ TfrmMain::TfrmMain(SettingsStore& settings, TfrmConnect& connectWindow, QWidget*
     }
     notifications_ = std::make_unique<NotificationRules>(*notifier);
     notifications_->Follow(*controller_);
+    if (record)
+        KeepRecord(*record); // before the creation step, which may connect at once
     CreationStep();
 }
 
@@ -135,11 +139,18 @@ void TfrmMain::Img_History_ICONClick() {
     history_->activateWindow();
 }
 
+void TfrmMain::KeepRecord(RecordSink& sink) {
+    record_ = std::make_unique<RecordRules>(sink);
+    record_->Follow(*controller_);
+    connect(tools_, &ToolsPanel::ToolsReportWritten, record_.get(), &RecordRules::ToolsReportWritten);
+}
+
 QList<QWidget*> TfrmMain::TabOrder() const {
     QList<QWidget*> order{chrome_->Img_Close_Window, chrome_->Img_Minimize_Window,
                           transfer_->Img_Settings_ICON(), Img_Button_Disconnect_};
     order << transfer_->TabOrder();
-    order << tools_->Img_Button_Tools() << status_->Img_Button_Parts_Reset() << tools_->Img_QR_Code_ICON();
+    order << tools_->Img_Button_Tools() << status_->Img_Button_Parts_Reset() << tools_->Img_QR_Code_ICON()
+          << Img_History_ICON_;
     order << tools_->WidePartControls();
     return order;
 }
@@ -251,6 +262,8 @@ void TfrmMain::FormDestroy() {
     transfer_->tmr_File_Sent_Time()->stop();
     transfer_->Shutdown();
     controller_->Shutdown();
+    if (record_)
+        record_->Finish(); // the program's end closes what the record has open
     Guarded([this] {
         SettingsRecord& record = settings_.Record();
         if (!record.AutoConnect.IsSet())

@@ -16,6 +16,8 @@ namespace korva {
 class ConnectionController;
 class FocusRing;
 class HistoryWindow;
+class RecordRules;
+class RecordSink;
 class ImageButton;
 class ImageView;
 class LinkShared;
@@ -63,7 +65,7 @@ public:
     static constexpr int DesignWidth = NarrowWidth;
 
     TfrmMain(SettingsStore& settings, TfrmConnect& connectWindow, QWidget* parent = nullptr,
-             Notifier* notifier = nullptr);
+             Notifier* notifier = nullptr, RecordSink* record = nullptr);
     // Runs the destruction step.
     ~TfrmMain() override;
 
@@ -124,6 +126,12 @@ public:
     // The History icon's click: shows the History window (made at the first click), read afresh.
     void Img_History_ICONClick();
 
+    // Keeps the machine's record in `sink` (the constructor's `record`, before the creation step may
+    // connect): the record's rules follow the link's events and the tools panel's reports, and add
+    // the last rows (an open machining interval, a clear still within its hold time) when the window
+    // is destroyed. The sink must outlive this window.
+    void KeepRecord(RecordSink& sink);
+
     // Whether a drop now would be looked at: the intake's gate is open (connected, not machining, no
     // tool fetch, no file being sent).
     bool FileDropsAllowed() const;
@@ -172,6 +180,7 @@ private:
     QString chooserFolder_; // where the file chooser opens: the chosen file's folder, or the last one
     std::unique_ptr<Notifier> silentNotifier_; // when no notifier is given
     std::unique_ptr<NotificationRules> notifications_;
+    std::unique_ptr<RecordRules> record_; // when the record is kept
     bool minimisedByButton_ = false;
     bool destroyed_ = false;
     // A close that stopped a transfer ends the program once the message about the file cut short has

@@ -14,6 +14,7 @@
 #include "app/controls/WindowChrome.h"
 #include "link/ConnectionController.h"
 #include "link/LinkStatus.h"
+#include "record/ui/HistoryWindow.h"
 #include "status/StatusTexts.h"
 #include "status/ui/StatusPanelView.h"
 #include "support/FocusChecks.h"
@@ -230,8 +231,8 @@ void MainWindowTest::pointerReachesEveryControlThroughThePanels_data() {
     QTest::addColumn<QString>("name");
     for (const char* name : {"Img_Close_Window", "Img_Minimize_Window", "Img_Settings_ICON", "Img_Button_Disconnect",
                              "Edit_KORVA_Folder", "Img_Send_File_Connect", "Img_Button_Tools",
-                             "Img_Button_Parts_Reset", "Img_QR_Code_ICON", "lbl_Tools_Sliderbar_Back",
-                             "Img_Get_Tools_Data", "Img_Generate_Text_File"})
+                             "Img_Button_Parts_Reset", "Img_QR_Code_ICON", "Img_History_ICON",
+                             "lbl_Tools_Sliderbar_Back", "Img_Get_Tools_Data", "Img_Generate_Text_File"})
         QTest::newRow(name) << QString::fromLatin1(name);
 }
 
@@ -640,7 +641,7 @@ void MainWindowTest::tabVisitsTheButtonsAndTheFolderBoxInReadingOrder_data() {
     const QStringList narrow{"Img_Close_Window",      "Img_Minimize_Window", "Img_Settings_ICON",
                              "Img_Button_Disconnect", "Img_Drop_NC_File",    "Edit_KORVA_Folder",
                              "Img_Send_File_Connect", "Img_Button_Tools",    "Img_Button_Parts_Reset",
-                             "Img_QR_Code_ICON"};
+                             "Img_QR_Code_ICON",      "Img_History_ICON"};
     QTest::newRow("narrow") << false << narrow;
     QTest::newRow("wide: then the tool list and its buttons")
         << true << narrow + QStringList{"lbl_Tools_Sliderbar_Back", "Img_Get_Tools_Data", "Img_Generate_Text_File"};
@@ -692,6 +693,7 @@ void MainWindowTest::enterOrSpacePressesTheFocusedButtonOnce_data() {
     QTest::newRow("drop picture, Return") << "Img_Drop_NC_File" << int(Qt::Key_Return);
     QTest::newRow("settings icon, Space") << "Img_Settings_ICON" << int(Qt::Key_Space);
     QTest::newRow("QR icon, Return") << "Img_QR_Code_ICON" << int(Qt::Key_Return);
+    QTest::newRow("History icon, Space") << "Img_History_ICON" << int(Qt::Key_Space);
 }
 
 // Enter or Space on the focused button is one click, by the way a mouse click goes; a key held down
@@ -725,6 +727,8 @@ void MainWindowTest::enterOrSpacePressesTheFocusedButtonOnce() {
         QCOMPARE(w.width(), 536);
     } else if (button == QLatin1String("Img_Drop_NC_File")) {
         QCOMPARE(chooser.Count(), 1);
+    } else if (button == QLatin1String("Img_History_ICON")) {
+        QVERIFY(w.History() && w.History()->isVisible());
     }
     QVERIFY(f.errors.Texts().isEmpty());
 }

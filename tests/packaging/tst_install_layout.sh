@@ -72,7 +72,7 @@ if [[ -f "$manual" ]]; then
     gzip -dc "$manual" | sed 's/\\-/-/g; s/\\f[BIR]//g' >"$work/korva-rivo.1.txt"
     "$prefix/bin/korva-rivo" --help >"$work/korva-rivo.help"
     check "--help names the command on the PATH" grep -q '^Usage: korva-rivo \[FILE\.\.\.\]$' "$work/korva-rivo.help"
-    mapfile -t program_options < <(sed -nE 's/^  (--[a-z]+( [A-Z]+)?) .*$/\1/p' "$work/korva-rivo.help")
+    mapfile -t program_options < <(sed -nE 's/^  (--[a-z][a-z-]*( [A-Z][A-Z-]*)?)( .*)?$/\1/p' "$work/korva-rivo.help")
     check "korva-rivo --help lists options (${#program_options[@]})" test "${#program_options[@]}" -ge 5
     for option in "${program_options[@]}"; do
         check "the manual page describes $option" grep -qxF -- "$option" "$work/korva-rivo.1.txt"

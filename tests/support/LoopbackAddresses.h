@@ -55,6 +55,7 @@ inline constexpr Block AssistiveTools{231, 1};
 inline constexpr Block StatusPageServer{232, 3};
 inline constexpr Block RecordLink{200, 10};
 inline constexpr Block PushReceiver{235, 3};
+inline constexpr Block RecordProgram{210, 1};
 
 // Taken outside the tests, by programs with their own constant: the lock-step benchmark, the idle
 // benchmark, the screenshot tool, the transfer benchmark, the soak benchmark (whose korva-sim
@@ -75,7 +76,7 @@ inline constexpr Block AllBlocks[] = {UdpSocket,         RequestSender,  Control
                                       LinkNotifications, BenchSoak,      ConnectWindow,
                                       FileHandOver,      LaunchProcesses,      ToolsPanel,
                                       AssistiveTools,    BenchRecord,    StatusPageServer,
-                                      RecordLink,        PushReceiver};
+                                      RecordLink,        PushReceiver,   RecordProgram};
 
 constexpr bool BlocksAreApart() {
     for (const Block& a : AllBlocks) {
