@@ -310,7 +310,7 @@ void TestRecordStore::killedWriterLosesNoCommittedRow()
         child.waitForReadyRead(1000);
         out += child.readAllStandardOutput();
         const QList<QByteArray> lines = out.split('\n');
-        for (int i = lines.size() - 2; i >= 0; --i) {
+        for (qsizetype i = lines.size() - 2; i >= 0; --i) {
             if (!lines[i].isEmpty()) {
                 confirmed = lines[i].toLongLong();
                 break;
