@@ -8,8 +8,9 @@
 // tools_report.png (the tools report's text file drawn in a monospace font), qr_picture.png (the QR picture's
 // BMP as PNG), message_qr_saved.png, main_sending.png, stop_question.png (asked before a transfer is stopped),
 // main_file_sent.png, main_keyboard.png (a keyboard focus shown), main_folder_warning.png (a folder name
-// typed too long), message_no_usb.png and message_incomplete.png
-// (a transfer stopped part-way) and history.png (the History window over a record of a day's work). The main
+// typed too long), message_no_usb.png, message_incomplete.png (a transfer stopped part-way),
+// message_history_damaged.png (a damaged history file kept aside) and history.png (the History window
+// over a record of a day's work). The main
 // window talks to a simulated controller on 127.0.0.98 inside this process (nothing else is ever addressed);
 // the report, the QR picture and the files sent are written into temporary folders and nothing is opened on
 // the desktop. Runs on any platform plugin; use QT_QPA_PLATFORM=offscreen without a display and
@@ -21,6 +22,7 @@
 #include "app/controls/ImageButton.h"
 #include "app/controls/ImageView.h"
 #include "app/controls/MessageWindow.h"
+#include "record/RecordWriter.h"
 #include "app/controls/OptimalFillLabel.h"
 #include "app/controls/ProgressRing.h"
 #include "app/controls/StatusLineLabel.h"
@@ -515,6 +517,13 @@ int main(int argc, char** argv) {
     ok &= mainWindow.Transfer().StopSending();
     Settle(100);
     ok &= Save(&message, folder, QStringLiteral("message_incomplete.png"));
+    message.Img_Button_OKClick();
+
+    // A damaged history file kept aside: the longest name the message window shows.
+    message.ShowMessage(RecordDamagedText(QStringLiteral("/x/KORVA_History.damaged-20261210-163000.sqlite")));
+    Settle(100);
+    ok &= Save(&message, folder, QStringLiteral("message_history_damaged.png"));
+    message.Img_Button_OKClick();
 
     // The History window over a day's record, at a fixed moment so the picture stays the same.
     {
