@@ -9,10 +9,14 @@
 #include "app/launch/SendOutcomes.h"
 #include "app/launch/SingleInstance.h"
 #include "link/LinkPacket.h"
+#include "record/RecordEvent.h"
+#include "record/RecordReader.h"
+#include "record/RecordSchema.h"
 #include "sim/ControllerSimulator.h"
 #include "support/LoopbackAddresses.h"
 #include "transfer/FileIntakeControl.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -20,6 +24,8 @@
 #include <QLockFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTest>
 
 #include <csignal>
@@ -217,6 +223,7 @@ private Q_SLOTS:
     void sendOutcomes_data();
     void sendOutcomes();
     void secondSendWhileOneWaitsThenTheProgramIsKilledAndStartsAgain();
+    void killedDuringATransferTheRecordKeepsEveryRow();
     void noDisplayToStartTheProgramOn();
     void lockHolderThatDoesNotAnswer();
     void copiesInTwoFoldersRunSideBySide();
@@ -427,6 +434,78 @@ void LaunchProcessesTest::secondSendWhileOneWaitsThenTheProgramIsKilledAndStarts
     const CommandResult sent = copy.Run({QStringLiteral("--send"), b});
     QCOMPARE(sent.output, QStringLiteral("File sent: b.nc\n"));
     QCOMPARE(sent.exitCode, int(SendSent));
+}
+
+void LaunchProcessesTest::killedDuringATransferTheRecordKeepsEveryRow() {
+    QTemporaryDir usb;
+    QTemporaryDir files;
+    ProgramCopy copy;
+    QVERIFY(copy.Ok() && usb.isValid() && files.isValid());
+    sim::SimulatorOptions options = SimulatorAt(5, usb.path());
+    options.replyDelayMs = 5; // a long file takes long enough to be killed in the middle of it
+    sim::ControllerSimulator simulator(options);
+    QString error;
+    QVERIFY2(simulator.Start(&error), qPrintable(error));
+    ConnectTo(copy, 5);
+    const QByteArray small = QByteArray(30000, 'a') + "\nM30\n";
+    const QString a = WriteFile(files, QStringLiteral("a.nc"), small);
+    const QString b = WriteFile(files, QStringLiteral("b.nc"), QByteArray(3000000, 'b') + "\nM30\n");
+    QVERIFY(!a.isEmpty() && !b.isEmpty());
+    const QString database = copy.Folder() + RecordFileName;
+
+    QProcess& program = copy.Start();
+    QVERIFY(copy.WaitForState(QStringLiteral("connected"), QStringLiteral("1")));
+    const CommandResult sent = copy.Run({QStringLiteral("--send"), a});
+    QCOMPARE(sent.exitCode, int(SendSent));
+
+    // The long file is on its way when the program is killed.
+    std::unique_ptr<QProcess> send = copy.StartCommand({QStringLiteral("--send"), b});
+    QVERIFY(copy.WaitForState(QStringLiteral("send"), QStringLiteral("running")));
+    QTest::qWait(300);
+    program.kill();
+    QVERIFY(program.waitForFinished(Patience));
+    QVERIFY(send->waitForFinished(Patience));
+
+    const auto rows = [&] {
+        QList<RecordEvent> events;
+        RecordReader reader(database);
+        if (reader.Open() == RecordReader::Opened::Yes)
+            reader.ForEach({}, [&](const RecordRow& row) {
+                events << row.event;
+                return true;
+            });
+        return events;
+    };
+    QList<RecordEvent> before = rows();
+    QList<RecordKind> kinds;
+    for (const RecordEvent& e : before)
+        kinds << e.kind;
+    QCOMPARE(kinds, (QList<RecordKind>{RecordKind::ConnectionStarted, RecordKind::Identified, RecordKind::FileSent}));
+    QCOMPARE(before[2].path, a);
+    QCOMPARE(before[2].route, QStringLiteral("--send"));
+    QCOMPARE(before[2].sha256Hex, QCryptographicHash::hash(small, QCryptographicHash::Sha256).toHex());
+    {
+        const QString name = QStringLiteral("integrity-after-kill");
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(database);
+            QVERIFY(db.open());
+            QSqlQuery check(db);
+            QVERIFY(check.exec(QStringLiteral("PRAGMA integrity_check")) && check.next());
+            QCOMPARE(check.value(0).toString(), QStringLiteral("ok"));
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+
+    // Started again, the program goes on in the same record: nothing was put aside as damaged.
+    copy.Start();
+    QVERIFY(copy.WaitForState(QStringLiteral("connected"), QStringLiteral("1")));
+    QTRY_VERIFY_WITH_TIMEOUT(rows().size() >= before.size() + 2, Patience);
+    const QList<RecordEvent> after = rows();
+    QCOMPARE(after.mid(0, before.size()), before);
+    QCOMPARE(after[before.size()].kind, RecordKind::ConnectionStarted);
+    QVERIFY(QDir(copy.Folder()).entryList({QStringLiteral("KORVA_History.damaged-*")}).isEmpty());
+    copy.KillRunning();
 }
 
 void LaunchProcessesTest::noDisplayToStartTheProgramOn() {
