@@ -188,6 +188,9 @@ void RecordRules::ConnectionLost() {
     lost_ = true;
     const std::int64_t nowMs = clock_.NowMs();
     const std::int64_t utcMs = utcNowMs_();
+    // The controller fell silent after its last status: what came after was not seen.
+    if (lastStatus_)
+        CloseInterval(lastStatus_->ms, lastStatus_->utcMs);
     CloseConnectionPart(nowMs, utcMs);
     Add(Event(RecordKind::ConnectionLost, utcMs), nowMs);
 }
@@ -216,6 +219,7 @@ void RecordRules::StatusReceived(const DecodedStatus& status) {
         return;
     const std::int64_t nowMs = clock_.NowMs();
     const std::int64_t utcMs = utcNowMs_();
+    lastStatus_ = Moment{nowMs, utcMs};
     WriteDueClears(nowMs);
     const Seen now{status.MachineState, status.AlarmCode, status.JobCount, status.ToolChangeRequest};
     const bool machining = now.MachineState == Machining;

@@ -50,7 +50,8 @@ QString ControllerIdentityText(const DecodedStatus& identity);
 // Machining time: an interval runs from the first status that shows the machine machining to the
 // first one that does not, a lost link, the Disconnect, a new connection or the program's end
 // (Finish), and goes to the sink (AddMachining) when it closes. Time the program did not see is not
-// counted. Polling itself writes nothing.
+// counted: a lost link ends the interval at the last status seen, not when the watchdog gave up
+// (up to ten seconds later). Polling itself writes nothing.
 //
 // Every call comes on the UI thread; the sink must outlive this object.
 class RecordRules : public QObject {
@@ -148,6 +149,7 @@ private:
     std::uint32_t resetStatusReplies_ = 0;
 
     std::optional<Moment> interval_; // the open machining interval's start
+    std::optional<Moment> lastStatus_; // when the last status of the connection was reported
     std::int64_t jobMarkMs_ = 0;     // machining before this moment belongs to an earlier job
     std::int64_t jobMachiningMs_ = 0; // closed machining since the mark
 };

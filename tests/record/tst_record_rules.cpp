@@ -207,11 +207,12 @@ void RecordRulesTest::rowsFollowTheRules_data() {
         << connected + "s:2,255,0,4 +600 s:0,255,0,5 D"
         << opened + QStringList{"JobStarted@0", "Machining@0-600", "JobFinished@600 count=5 machining=600",
                                 "Disconnected@600"};
-    QTest::newRow("machining over a lost link: time away not counted")
-        << connected + "s:0,255,0,4 +200 s:2,255,0,4 +400 L +5000 I +200 s:2,255,0,4 +400 s:0,255,0,5 D"
-        << opened + QStringList{"JobStarted@200", "Machining@200-600", "Lost@600", "Back@5600",
-                                "Machining@5800-6200", "JobFinished@6200 count=5 machining=800",
-                                "Disconnected@6200"};
+    QTest::newRow("machining over a lost link: the silence and the time away not counted")
+        << connected + "s:0,255,0,4 +200 s:2,255,0,4 +400 s:2,255,0,4 +10000 L +5000 I +200 s:2,255,0,4 +400 "
+                       "s:0,255,0,5 D"
+        << opened + QStringList{"JobStarted@200", "Machining@200-600", "Lost@10600", "Back@15600",
+                                "Machining@15800-16200", "JobFinished@16200 count=5 machining=800",
+                                "Disconnected@16200"};
     QTest::newRow("interval closed at the Disconnect")
         << connected + "s:0,255,0,4 +200 s:2,255,0,4 +400 D"
         << opened + QStringList{"JobStarted@200", "Machining@200-600", "Disconnected@600"};
