@@ -63,8 +63,8 @@ public:
     // record could not be read (ErrorText() says why), also after some rows went to `each`.
     bool ForEach(const RecordFilter& filter, const std::function<bool(const RecordRow&)>& each);
 
-    // The machining time of the day, week and month that hold `now` (in any time spec), in local
-    // time. Zeros when the record cannot be read.
+    // The machining time of the day, week and month that hold `now` (given in any time zone or
+    // offset), in local time. Zeros when the record cannot be read.
     MachiningTotals Totals(const QDateTime& now);
 
 private:
