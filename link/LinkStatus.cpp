@@ -7,9 +7,24 @@ namespace korva {
 
 LinkShared::LinkShared() { lastPacket_.fill(0); }
 
+namespace {
+
+// A copy of its own, never a share of the buffer the receiver thread goes on assigning: the count of
+// a shared buffer would be changed on two threads. Qt's count is atomic, but the change on the
+// receiver's side happens inside the Qt library, out of ThreadSanitizer's sight, which then reports
+// the other side's change as a race.
+QByteArray OwnCopy(const QByteArray& bytes) {
+    return QByteArray(bytes.constData(), bytes.size());
+}
+
+} // namespace
+
 DecodedStatus LinkShared::DecodedSnapshot() const {
     std::lock_guard lock(dataLock_);
-    return LinkStatus.Decoded;
+    DecodedStatus copy = LinkStatus.Decoded;
+    copy.SoftwareName = OwnCopy(LinkStatus.Decoded.SoftwareName);
+    copy.ControllerFileName = OwnCopy(LinkStatus.Decoded.ControllerFileName);
+    return copy;
 }
 
 LastPacketBuffer LinkShared::LastPacketSnapshot() const {
@@ -21,7 +36,7 @@ QByteArray LinkShared::ToolName(int toolNumber) const {
     if (toolNumber < 1 || toolNumber > MaxToolNumber)
         return {};
     std::lock_guard lock(dataLock_);
-    return tools_[static_cast<size_t>(toolNumber)];
+    return OwnCopy(tools_[static_cast<size_t>(toolNumber)]);
 }
 
 namespace {
